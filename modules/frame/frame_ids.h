@@ -1,0 +1,22 @@
+// Numbers of the main window that other code relies on: the status-area controls (their
+// window texts are the shown texts), the close message and the window classes.
+#pragma once
+
+namespace frame_ids {
+// Hint line of channel n (1..8) has the id kHintFirst + n - 1.
+inline constexpr int kHintFirst = 1001;
+inline constexpr int kHintChannels = 8;
+inline constexpr int kMarquee = 1010;      // "_SetScrollInfo"
+inline constexpr int kTradeStatus = 1020;  // "_SetConnectStatus" gateway 0
+inline constexpr int kQuoteStatus = 1021;  // "_SetConnectStatus" gateway 1
+inline constexpr int kTaskBarInfo = 1030;  // "_ShowTaskBarInfo"
+
+// Sent by the host after WM_QUIT: closes the main window.
+inline constexpr unsigned kCloseMainWindow = 1127;
+
+inline constexpr char kMainWindowClass[] = "QuorvelFrameWindow";
+inline constexpr char kMarqueeClass[] = "QuorvelFrameMarquee";
+
+// The colour record of "_GetWindowColor": 19 colour values.
+inline constexpr int kColorCount = 19;
+}  // namespace frame_ids

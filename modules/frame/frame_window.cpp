@@ -1,0 +1,360 @@
+#include "frame_window.h"
+
+#include <cstring>
+
+#include "framework/application.h"
+#include "frame_ids.h"
+
+namespace {
+// Posted to the window by another thread: show the board's text of control wParam.
+constexpr UINT kRefreshText = WM_APP + 0x31;
+constexpr UINT_PTR kMarqueeTimer = 1;
+constexpr UINT kMarqueeStepMs = 40;
+constexpr int kMarqueeStepPixels = 2;
+constexpr int kCommandRecordSize = 796;
+
+constexpr int kLineHeight = 20;
+constexpr int kStatusHeight = 22;
+
+// The marquee: its window text scrolls from right to left, starting at the left edge
+// each time a new text is set. GWLP_USERDATA holds the font, extra bytes the offset.
+LRESULT CALLBACK MarqueeProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam) {
+  switch (message) {
+    case WM_CREATE:
+      ::SetWindowLongPtrA(hwnd, 0, 4);
+      ::SetTimer(hwnd, kMarqueeTimer, kMarqueeStepMs, nullptr);
+      return 0;
+    case WM_DESTROY:
+      ::KillTimer(hwnd, kMarqueeTimer);
+      return 0;
+    case WM_SETFONT:
+      ::SetWindowLongPtrA(hwnd, GWLP_USERDATA, static_cast<LONG_PTR>(wParam));
+      if (LOWORD(lParam)) ::InvalidateRect(hwnd, nullptr, TRUE);
+      return 0;
+    case WM_GETFONT:
+      return ::GetWindowLongPtrA(hwnd, GWLP_USERDATA);
+    case WM_SETTEXT: {
+      LRESULT result = ::DefWindowProcA(hwnd, message, wParam, lParam);
+      ::SetWindowLongPtrA(hwnd, 0, 4);
+      ::InvalidateRect(hwnd, nullptr, TRUE);
+      return result;
+    }
+    case WM_TIMER: {
+      if (wParam != kMarqueeTimer) break;
+      RECT client;
+      ::GetClientRect(hwnd, &client);
+      int length = ::GetWindowTextLengthA(hwnd);
+      if (length == 0) return 0;
+      std::string text(static_cast<std::size_t>(length) + 1, '\0');
+      ::GetWindowTextA(hwnd, text.data(), length + 1);
+      HDC dc = ::GetDC(hwnd);
+      HGDIOBJ old = ::SelectObject(dc, reinterpret_cast<HFONT>(::GetWindowLongPtrA(hwnd, GWLP_USERDATA)));
+      SIZE size{};
+      ::GetTextExtentPoint32A(dc, text.c_str(), length, &size);
+      ::SelectObject(dc, old);
+      ::ReleaseDC(hwnd, dc);
+      LONG_PTR offset = ::GetWindowLongPtrA(hwnd, 0) - kMarqueeStepPixels;
+      if (offset < -size.cx) offset = client.right;
+      ::SetWindowLongPtrA(hwnd, 0, offset);
+      ::InvalidateRect(hwnd, nullptr, TRUE);
+      return 0;
+    }
+    case WM_ERASEBKGND:
+      return 1;  // painted whole in WM_PAINT
+    case WM_PAINT: {
+      PAINTSTRUCT paint;
+      HDC dc = ::BeginPaint(hwnd, &paint);
+      RECT client;
+      ::GetClientRect(hwnd, &client);
+      HWND parent = ::GetParent(hwnd);
+      // The parent gives colours as for a static control.
+      HBRUSH brush = reinterpret_cast<HBRUSH>(
+          ::SendMessageA(parent, WM_CTLCOLORSTATIC, reinterpret_cast<WPARAM>(dc), reinterpret_cast<LPARAM>(hwnd)));
+      ::FillRect(dc, &client, brush ? brush : static_cast<HBRUSH>(::GetStockObject(BLACK_BRUSH)));
+      int length = ::GetWindowTextLengthA(hwnd);
+      if (length > 0) {
+        std::string text(static_cast<std::size_t>(length) + 1, '\0');
+        ::GetWindowTextA(hwnd, text.data(), length + 1);
+        HGDIOBJ old = ::SelectObject(dc, reinterpret_cast<HFONT>(::GetWindowLongPtrA(hwnd, GWLP_USERDATA)));
+        ::SetBkMode(dc, TRANSPARENT);
+        RECT where = client;
+        where.left = static_cast<LONG>(::GetWindowLongPtrA(hwnd, 0));
+        where.right = client.right + 4096;
+        ::DrawTextA(dc, text.c_str(), length, &where, DT_SINGLELINE | DT_VCENTER | DT_NOPREFIX);
+        ::SelectObject(dc, old);
+      }
+      ::EndPaint(hwnd, &paint);
+      return 0;
+    }
+    default:
+      break;
+  }
+  return ::DefWindowProcA(hwnd, message, wParam, lParam);
+}
+
+// Messages that do not restart the idle calls (as a framework loop counts them).
+bool IsIdleMessage(const MSG& msg, POINT& lastMouse) {
+  if (msg.message == WM_PAINT || msg.message == 0x0118 /* WM_SYSTIMER: caret blink */) return false;
+  if (msg.message == WM_MOUSEMOVE || msg.message == WM_NCMOUSEMOVE) {
+    if (msg.pt.x == lastMouse.x && msg.pt.y == lastMouse.y) return false;
+    lastMouse = msg.pt;
+  }
+  return true;
+}
+}  // namespace
+
+// ---- StatusBoard -------------------------------------------------------------------
+
+const int StatusBoard::kControls[] = {
+    frame_ids::kHintFirst + 0, frame_ids::kHintFirst + 1, frame_ids::kHintFirst + 2,
+    frame_ids::kHintFirst + 3, frame_ids::kHintFirst + 4, frame_ids::kHintFirst + 5,
+    frame_ids::kHintFirst + 6, frame_ids::kHintFirst + 7, frame_ids::kMarquee,
+    frame_ids::kTradeStatus,   frame_ids::kQuoteStatus,   frame_ids::kTaskBarInfo};
+const int StatusBoard::kControlCount = sizeof kControls / sizeof kControls[0];
+
+StatusBoard::StatusBoard() { ::InitializeCriticalSection(&lock_); }
+StatusBoard::~StatusBoard() { ::DeleteCriticalSection(&lock_); }
+
+int StatusBoard::Slot(int controlId) {
+  for (int i = 0; i < kControlCount; ++i)
+    if (kControls[i] == controlId) return i;
+  return -1;
+}
+
+bool StatusBoard::IsControl(int controlId) { return Slot(controlId) >= 0; }
+
+void StatusBoard::Set(int controlId, const std::string& text) {
+  int slot = Slot(controlId);
+  if (slot < 0) return;
+  ::EnterCriticalSection(&lock_);
+  texts_[slot] = text;
+  ::LeaveCriticalSection(&lock_);
+}
+
+std::string StatusBoard::Get(int controlId) const {
+  int slot = Slot(controlId);
+  if (slot < 0) return std::string();
+  ::EnterCriticalSection(&lock_);
+  std::string text = texts_[slot];
+  ::LeaveCriticalSection(&lock_);
+  return text;
+}
+
+void StatusBoard::Clear() {
+  ::EnterCriticalSection(&lock_);
+  for (std::string& text : texts_) text.clear();
+  ::LeaveCriticalSection(&lock_);
+}
+
+// ---- FrameWindow -------------------------------------------------------------------
+
+FrameWindow::FrameWindow(HINSTANCE instance, StatusBoard& board) : instance_(instance), board_(board) {}
+
+FrameWindow::~FrameWindow() {
+  if (font_) ::DeleteObject(font_);
+  if (windowBrush_) ::DeleteObject(windowBrush_);
+  if (hintBrush_) ::DeleteObject(hintBrush_);
+  if (statusBrush_) ::DeleteObject(statusBrush_);
+}
+
+void FrameWindow::Log(int level, const std::string& text) {
+  if (logHook) logHook(level, text);
+}
+
+bool FrameWindow::RegisterClasses() {
+  WNDCLASSEXA main{};
+  main.cbSize = sizeof main;
+  main.lpfnWndProc = &FrameWindow::WindowProc;
+  main.hInstance = instance_;
+  main.hCursor = ::LoadCursor(nullptr, IDC_ARROW);
+  main.hIcon = ::LoadIcon(nullptr, IDI_APPLICATION);
+  main.lpszClassName = frame_ids::kMainWindowClass;
+  if (!::RegisterClassExA(&main) && ::GetLastError() != ERROR_CLASS_ALREADY_EXISTS) return false;
+
+  WNDCLASSEXA marquee{};
+  marquee.cbSize = sizeof marquee;
+  marquee.lpfnWndProc = MarqueeProc;
+  marquee.cbWndExtra = sizeof(LONG_PTR);
+  marquee.hInstance = instance_;
+  marquee.hCursor = ::LoadCursor(nullptr, IDC_ARROW);
+  marquee.lpszClassName = frame_ids::kMarqueeClass;
+  if (!::RegisterClassExA(&marquee) && ::GetLastError() != ERROR_CLASS_ALREADY_EXISTS) return false;
+  return true;
+}
+
+void FrameWindow::UnregisterClasses(HINSTANCE instance) {
+  ::UnregisterClassA(frame_ids::kMainWindowClass, instance);
+  ::UnregisterClassA(frame_ids::kMarqueeClass, instance);
+}
+
+bool FrameWindow::Create(const std::string& title, const FrameColors& colors) {
+  if (hwnd_.load() != nullptr) return false;
+  colors_ = colors;
+  if (!RegisterClasses()) return false;
+  if (!font_)
+    font_ = ::CreateFontA(-12, 0, 0, 0, FW_NORMAL, FALSE, FALSE, FALSE, GB2312_CHARSET, OUT_DEFAULT_PRECIS,
+                          CLIP_DEFAULT_PRECIS, DEFAULT_QUALITY, FF_DONTCARE, "宋体");
+  if (windowBrush_) ::DeleteObject(windowBrush_);
+  if (hintBrush_) ::DeleteObject(hintBrush_);
+  if (statusBrush_) ::DeleteObject(statusBrush_);
+  windowBrush_ = ::CreateSolidBrush(colors_.windowBack);
+  hintBrush_ = ::CreateSolidBrush(colors_.hintBack);
+  statusBrush_ = ::CreateSolidBrush(colors_.statusBack);
+
+  HWND hwnd = ::CreateWindowExA(0, frame_ids::kMainWindowClass, title.c_str(),
+                                WS_OVERLAPPEDWINDOW | WS_CLIPCHILDREN, CW_USEDEFAULT, CW_USEDEFAULT, 800, 480,
+                                nullptr, nullptr, instance_, this);
+  if (hwnd == nullptr) return false;
+  ::ShowWindow(hwnd, SW_SHOW);
+  ::UpdateWindow(hwnd);
+  return true;
+}
+
+void FrameWindow::CreateControls() {
+  HWND hwnd = creating_;
+  auto make = [&](const char* cls, int id, DWORD style) {
+    HWND child = ::CreateWindowExA(0, cls, board_.Get(id).c_str(), WS_CHILD | WS_VISIBLE | style, 0, 0, 10, 10,
+                                   hwnd, reinterpret_cast<HMENU>(static_cast<INT_PTR>(id)), instance_, nullptr);
+    ::SendMessageA(child, WM_SETFONT, reinterpret_cast<WPARAM>(font_), FALSE);
+  };
+  make(frame_ids::kMarqueeClass, frame_ids::kMarquee, 0);
+  for (int channel = 0; channel < frame_ids::kHintChannels; ++channel)
+    make("STATIC", frame_ids::kHintFirst + channel, SS_LEFTNOWORDWRAP | SS_NOPREFIX | SS_CENTERIMAGE);
+  make("STATIC", frame_ids::kTradeStatus, SS_LEFTNOWORDWRAP | SS_NOPREFIX | SS_CENTERIMAGE | SS_SUNKEN);
+  make("STATIC", frame_ids::kQuoteStatus, SS_LEFTNOWORDWRAP | SS_NOPREFIX | SS_CENTERIMAGE | SS_SUNKEN);
+  make("STATIC", frame_ids::kTaskBarInfo, SS_LEFTNOWORDWRAP | SS_NOPREFIX | SS_CENTERIMAGE | SS_SUNKEN);
+}
+
+void FrameWindow::Layout(int width, int height) {
+  HWND hwnd = creating_ ? creating_ : hwnd_.load();
+  auto place = [&](int id, int x, int y, int w, int h) {
+    ::MoveWindow(::GetDlgItem(hwnd, id), x, y, w < 0 ? 0 : w, h, TRUE);
+  };
+  place(frame_ids::kMarquee, 0, 0, width, kLineHeight + 2);
+  for (int channel = 0; channel < frame_ids::kHintChannels; ++channel)
+    place(frame_ids::kHintFirst + channel, 8, kLineHeight + 8 + channel * (kLineHeight + 2), width - 16,
+          kLineHeight);
+  int y = height - kStatusHeight;
+  place(frame_ids::kTradeStatus, 0, y, 150, kStatusHeight);
+  place(frame_ids::kQuoteStatus, 152, y, 150, kStatusHeight);
+  place(frame_ids::kTaskBarInfo, 304, y, width - 304, kStatusHeight);
+}
+
+void FrameWindow::Refresh(int controlId) {
+  HWND hwnd = hwnd_.load();
+  if (hwnd == nullptr || !StatusBoard::IsControl(controlId)) return;
+  if (::GetWindowThreadProcessId(hwnd, nullptr) == ::GetCurrentThreadId())
+    ::SetDlgItemTextA(hwnd, controlId, board_.Get(controlId).c_str());
+  else
+    ::PostMessageA(hwnd, kRefreshText, static_cast<WPARAM>(controlId), 0);
+}
+
+void FrameWindow::Close() {
+  HWND hwnd = hwnd_.load();
+  if (hwnd == nullptr) return;
+  if (::GetWindowThreadProcessId(hwnd, nullptr) == ::GetCurrentThreadId())
+    ::DestroyWindow(hwnd);
+  else
+    ::PostMessageA(hwnd, frame_ids::kCloseMainWindow, 0, 0);
+}
+
+void FrameWindow::RunLoop(fw::Application* app) {
+  MSG msg{};
+  long idleCount = 0;
+  bool idle = true;
+  POINT lastMouse{-1, -1};
+  while (hwnd_.load() != nullptr) {
+    while (idle && !::PeekMessageA(&msg, nullptr, 0, 0, PM_NOREMOVE)) {
+      if (!app->OnIdle(idleCount++)) idle = false;
+      if (hwnd_.load() == nullptr) return;
+    }
+    BOOL got = ::GetMessageA(&msg, nullptr, 0, 0);
+    if (got == -1) break;
+    if (!app->PreTranslateMessage(&msg)) {
+      if (msg.message == WM_QUIT) {
+        Log(3, "主窗口消息循环收到退出消息。");
+        break;
+      }
+      ::TranslateMessage(&msg);
+      ::DispatchMessageA(&msg);
+    }
+    if (IsIdleMessage(msg, lastMouse)) {
+      idle = true;
+      idleCount = 0;
+    }
+  }
+  if (HWND hwnd = hwnd_.load()) ::DestroyWindow(hwnd);
+}
+
+LRESULT CALLBACK FrameWindow::WindowProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam) {
+  FrameWindow* self = reinterpret_cast<FrameWindow*>(::GetWindowLongPtrA(hwnd, GWLP_USERDATA));
+  if (message == WM_NCCREATE) {
+    self = static_cast<FrameWindow*>(reinterpret_cast<CREATESTRUCTA*>(lParam)->lpCreateParams);
+    ::SetWindowLongPtrA(hwnd, GWLP_USERDATA, reinterpret_cast<LONG_PTR>(self));
+    self->creating_ = hwnd;
+  }
+  if (self == nullptr) return ::DefWindowProcA(hwnd, message, wParam, lParam);
+  return self->OnMessage(message, wParam, lParam);
+}
+
+LRESULT FrameWindow::OnCopyData(const COPYDATASTRUCT* data) {
+  if (data == nullptr) return FALSE;
+  if (data->cbData == kCommandRecordSize && data->lpData != nullptr) {
+    int32_t function = 0;
+    std::memcpy(&function, data->lpData, sizeof function);
+    Log(3, "收到命令记录：标记" + std::to_string(static_cast<unsigned long>(data->dwData)) + "，功能号" +
+               std::to_string(function) + "。");
+    return TRUE;
+  }
+  Log(1, "拒绝窗口数据：标记" + std::to_string(static_cast<unsigned long>(data->dwData)) + "，长度" +
+             std::to_string(static_cast<unsigned long>(data->cbData)) + "字节，命令记录应为796字节。");
+  return FALSE;
+}
+
+LRESULT FrameWindow::OnMessage(UINT message, WPARAM wParam, LPARAM lParam) {
+  HWND hwnd = creating_ ? creating_ : hwnd_.load();
+  switch (message) {
+    case WM_CREATE:
+      CreateControls();
+      object_.Attach(hwnd);
+      hwnd_.store(hwnd);
+      return 0;
+    case WM_SIZE:
+      Layout(LOWORD(lParam), HIWORD(lParam));
+      return 0;
+    case WM_ERASEBKGND: {
+      RECT client;
+      ::GetClientRect(hwnd, &client);
+      ::FillRect(reinterpret_cast<HDC>(wParam), &client, windowBrush_);
+      return 1;
+    }
+    case WM_CTLCOLORSTATIC: {
+      HDC dc = reinterpret_cast<HDC>(wParam);
+      int id = ::GetDlgCtrlID(reinterpret_cast<HWND>(lParam));
+      bool status = id == frame_ids::kTradeStatus || id == frame_ids::kQuoteStatus || id == frame_ids::kTaskBarInfo;
+      ::SetTextColor(dc, status ? colors_.statusText : colors_.hintText);
+      ::SetBkColor(dc, status ? colors_.statusBack : colors_.hintBack);
+      return reinterpret_cast<LRESULT>(status ? statusBrush_ : hintBrush_);
+    }
+    case WM_COPYDATA:
+      return OnCopyData(reinterpret_cast<const COPYDATASTRUCT*>(lParam));
+    case kRefreshText:
+      ::SetDlgItemTextA(hwnd, static_cast<int>(wParam), board_.Get(static_cast<int>(wParam)).c_str());
+      return 0;
+    case frame_ids::kCloseMainWindow:
+      Log(3, "主窗口收到关闭消息。");
+      ::DestroyWindow(hwnd);
+      return 0;
+    case WM_DESTROY:
+      return 0;
+    case WM_NCDESTROY:
+      hwnd_.store(nullptr);
+      object_.Detach();
+      creating_ = nullptr;
+      ::SetWindowLongPtrA(hwnd, GWLP_USERDATA, 0);
+      return ::DefWindowProcA(hwnd, message, wParam, lParam);
+    default:
+      break;
+  }
+  return ::DefWindowProcA(hwnd, message, wParam, lParam);
+}

@@ -1,0 +1,13 @@
+// Numbers of the templates, strings and icons in ResourceChs.dll and ResourceEnu.dll.
+// Shared by the resource scripts (plain #defines, the resource compiler reads them)
+// and by the code that loads them.
+#pragma once
+
+// The plain child dialog of the default-window module: no caption, no controls.
+#define IDD_DEFAULT_WINDOW 262
+
+// Test-only templates (9000-9099): never shown by the product.
+#define IDD_FW_TEST 9001           // caption, a text, an edit field, OK, Cancel, an extra button
+#define IDC_FW_TEST_TEXT 9002
+#define IDC_FW_TEST_EDIT 9003
+#define IDC_FW_TEST_EXTRA 9004     // its click ends the dialog with this id

@@ -1,0 +1,186 @@
+#include "framework/dialog.h"
+
+#include "framework/application.h"
+
+namespace fw {
+
+FW_IMPLEMENT_RUNTIME_CLASS(Dialog, Window)
+
+namespace {
+
+// The dialog procedure behind the dialog class's procedure. The framework's procedure
+// sits in front of both and handles WM_INITDIALOG itself; everything else reaches here
+// only as default processing, which this procedure leaves to the dialog manager. Should
+// the window not be bound yet (no creation hook), WM_INITDIALOG binds it here.
+INT_PTR CALLBACK DialogProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam) {
+  if (message == WM_INITDIALOG && Window::FromHandlePermanent(hwnd) == nullptr && lParam != 0) {
+    auto* dialog = reinterpret_cast<Dialog*>(lParam);
+    if (dialog->SubclassWindow(hwnd)) {
+      return dialog->SendMessage(WM_INITDIALOG, wParam, lParam);
+    }
+  }
+  return FALSE;
+}
+
+HWND TopLevel(HWND hwnd) {
+  if (hwnd == nullptr) return nullptr;
+  HWND root = ::GetAncestor(hwnd, GA_ROOT);
+  return root != nullptr ? root : hwnd;
+}
+
+}  // namespace
+
+Dialog::Dialog(UINT templateId, Window* parent) : templateId_(templateId), parent_(parent) {}
+
+Dialog::~Dialog() = default;
+
+const DLGTEMPLATE* Dialog::FindTemplate(UINT templateId) const {
+  Application* app = Application::Current();
+  HINSTANCE module = app != nullptr ? app->ResourceModule() : ::GetModuleHandleA(nullptr);
+  HRSRC found = ::FindResourceA(module, MAKEINTRESOURCEA(templateId), reinterpret_cast<LPCSTR>(RT_DIALOG));
+  if (found == nullptr) return nullptr;
+  HGLOBAL loaded = ::LoadResource(module, found);
+  if (loaded == nullptr) return nullptr;
+  return static_cast<const DLGTEMPLATE*>(::LockResource(loaded));
+}
+
+bool Dialog::CreateFromTemplate(UINT templateId, HWND owner) {
+  if (hwnd_ != nullptr) return false;
+  const DLGTEMPLATE* tmpl = FindTemplate(templateId);
+  if (tmpl == nullptr) return false;
+  Application* app = Application::Current();
+  HINSTANCE module = app != nullptr ? app->ResourceModule() : ::GetModuleHandleA(nullptr);
+  templateId_ = templateId;
+  HWND hwnd;
+  {
+    CreationScope scope(this);
+    hwnd = ::CreateDialogIndirectParamA(module, tmpl, owner, DialogProc,
+                                        reinterpret_cast<LPARAM>(this));
+  }
+  return hwnd != nullptr && hwnd_ == hwnd;
+}
+
+bool Dialog::Create(UINT templateId, Window* parent) {
+  parent_ = parent;
+  modal_ = false;
+  return CreateFromTemplate(templateId, parent != nullptr ? parent->Handle() : nullptr);
+}
+
+INT_PTR Dialog::DoModal() {
+  if (hwnd_ != nullptr) return -1;
+  HWND owner = TopLevel(parent_ != nullptr ? parent_->Handle() : ::GetActiveWindow());
+  bool ownerEnabled = false;
+  if (owner != nullptr && ::IsWindowEnabled(owner)) {
+    ownerEnabled = true;
+    ::EnableWindow(owner, FALSE);
+  }
+  result_ = -1;
+  modal_ = true;
+  continueModal_ = true;
+  if (!CreateFromTemplate(templateId_, owner)) {
+    modal_ = false;
+    continueModal_ = false;
+    if (ownerEnabled) ::EnableWindow(owner, TRUE);
+    return -1;
+  }
+  if (continueModal_) {
+    // OnInitDialog may already have ended the dialog.
+    ::ShowWindow(hwnd_, SW_SHOWNORMAL);
+    RunModalLoop();
+  }
+  bool wasActive = hwnd_ != nullptr && ::GetActiveWindow() == hwnd_;
+  if (hwnd_ != nullptr) {
+    ::SetWindowPos(hwnd_, nullptr, 0, 0, 0, 0,
+                   SWP_HIDEWINDOW | SWP_NOSIZE | SWP_NOMOVE | SWP_NOACTIVATE | SWP_NOZORDER);
+  }
+  if (ownerEnabled) ::EnableWindow(owner, TRUE);
+  if (owner != nullptr && wasActive) ::SetActiveWindow(owner);
+  if (hwnd_ != nullptr) ::DestroyWindow(hwnd_);
+  modal_ = false;
+  continueModal_ = false;
+  return result_;
+}
+
+void Dialog::RunModalLoop() {
+  Application* app = Application::Current();
+  long idleCount = 0;
+  bool idle = true;
+  MSG msg{};
+  while (ContinueModal()) {
+    // Idle phase: the application's idle hook and WM_FW_KICKIDLE to the dialog while
+    // the queue is empty and either still asks for more.
+    while (idle && !::PeekMessageA(&msg, nullptr, 0, 0, PM_NOREMOVE)) {
+      bool more = app != nullptr && app->OnIdle(idleCount);
+      if (SendMessage(WM_FW_KICKIDLE, MSGF_DIALOGBOX, idleCount) != 0) more = true;
+      ++idleCount;
+      if (!ContinueModal()) return;
+      if (!more) idle = false;
+    }
+    BOOL got = ::GetMessageA(&msg, nullptr, 0, 0);
+    if (got == -1) {
+      result_ = -1;
+      return;
+    }
+    bool consumed = app != nullptr ? app->PreTranslateMessage(&msg)
+                                   : Window::WalkPreTranslateTree(&msg);
+    if (got == 0) {
+      if (consumed) continue;
+      // A quit the program did not take: leave the dialog and hand the quit on.
+      ::PostQuitMessage(static_cast<int>(msg.wParam));
+      result_ = -1;
+      return;
+    }
+    if (!consumed) {
+      ::TranslateMessage(&msg);
+      ::DispatchMessageA(&msg);
+    }
+    if (msg.message != WM_PAINT && msg.message != 0x0118) {
+      idle = true;
+      idleCount = 0;
+    }
+  }
+}
+
+bool Dialog::ContinueModal() { return continueModal_ && hwnd_ != nullptr && ::IsWindow(hwnd_); }
+
+void Dialog::EndDialog(INT_PTR result) {
+  result_ = result;
+  if (modal_) {
+    continueModal_ = false;
+  } else if (hwnd_ != nullptr) {
+    ::ShowWindow(hwnd_, SW_HIDE);
+  }
+}
+
+bool Dialog::PreTranslateMessage(MSG* msg) {
+  if (hwnd_ == nullptr || msg->message < WM_KEYFIRST || msg->message > WM_KEYLAST) return false;
+  if (msg->hwnd != hwnd_ && !::IsChild(hwnd_, msg->hwnd)) return false;
+  return ::IsDialogMessageA(hwnd_, msg) != FALSE;
+}
+
+LRESULT Dialog::WindowProc(UINT message, WPARAM wParam, LPARAM lParam) {
+  if (message == WM_INITDIALOG) return OnInitDialog();
+  return Window::WindowProc(message, wParam, lParam);
+}
+
+BOOL Dialog::OnInitDialog() { return TRUE; }
+
+void Dialog::OnOK() { EndDialog(IDOK); }
+
+void Dialog::OnCancel() { EndDialog(IDCANCEL); }
+
+bool Dialog::OnCommand(WPARAM wParam, LPARAM) {
+  if (HIWORD(wParam) > 1) return false;  // a control notification other than a click
+  switch (LOWORD(wParam)) {
+    case IDOK:
+      OnOK();
+      return true;
+    case IDCANCEL:
+      OnCancel();
+      return true;
+    default:
+      return false;
+  }
+}
+
+}  // namespace fw

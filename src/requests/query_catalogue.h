@@ -1,0 +1,152 @@
+// The requests the host sends to the trading back end, one routine each. Every routine
+// builds its request (function number first, then its items), sends it to
+// "_Communication" and reads what it needs of the reply. Unless stated otherwise a
+// routine returns the request number (nonzero) on success and 0 on failure with the text
+// in err; records and rows it does not hand to its caller are freed on every path.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <vector>
+
+#include "bus/bus_types.h"
+#include "requests/request_record.h"
+
+namespace requests {
+
+// Function numbers.
+namespace function_no {
+inline constexpr int kVersion = 3001;
+inline constexpr int kExchanges = 5454;
+inline constexpr int kTradingCodes = 5300;
+inline constexpr int kContracts = 5008;
+inline constexpr int kSettlement = 5472;
+inline constexpr int kConfirmSettlement = 5471;
+inline constexpr int kImportantNotices = 5491;
+inline constexpr int kNoticeText = 5470;
+inline constexpr int kMarquee = 5490;
+inline constexpr int kSystemDate = 5122;
+inline constexpr int kConditionalConfirm = 5482;
+inline constexpr int kConditionalChoice = 5483;
+inline constexpr int kRegisterQuotes = 5450;
+inline constexpr int kBulletins = 5017;
+inline constexpr int kConfirmBulletin = 5018;
+inline constexpr int kOrderTypes = 5323;
+inline constexpr int kCombinationStrategies = 5324;
+inline constexpr int kCombinedContracts = 5325;
+inline constexpr int kPasswordRules = 5126;
+inline constexpr int kClientLogout = 5461;
+inline constexpr int kChangePassword = 5013;
+}  // namespace function_no
+
+inline constexpr int kVersionNotAllowed = 13304;  // version reply field 5: version refused
+
+// A caller's output buffer; a null text is skipped.
+struct TextOut {
+  char* text = nullptr;
+  int size = 0;
+};
+
+// What the version query copies out of its reply. The layout equals bytes 1192..2667 of
+// the upgrade record, so the upgrade check may hand that part of its record in directly.
+struct VersionReply {
+  char latestVersion[64];  // status-line field 7
+  char field8[64];         // status-line field 8
+  char field9[64];         // status-line field 9
+  char field14[1024];      // status-line field 14
+  char rowField8[260];     // field 8 of the first row line
+};
+LAYOUT32_ASSERT(sizeof(VersionReply) == 2668 - 1192, "version texts are contiguous");
+
+// One bulletin (4144 bytes), texts cut to their width minus one.
+struct BulletinRecord {
+  char field5[10];   // 0
+  char field8[9];    // 10
+  char field9[9];    // 19
+  char field10[10];  // 28
+  char field11[10];  // 38
+  char text[4096];   // 48: field 7, the bulletin text
+};
+LAYOUT32_ASSERT(offsetof(BulletinRecord, field8) == 10, "bulletin field 8 at 10");
+LAYOUT32_ASSERT(offsetof(BulletinRecord, field9) == 19, "bulletin field 9 at 19");
+LAYOUT32_ASSERT(offsetof(BulletinRecord, field10) == 28, "bulletin field 10 at 28");
+LAYOUT32_ASSERT(offsetof(BulletinRecord, field11) == 38, "bulletin field 11 at 38");
+LAYOUT32_ASSERT(offsetof(BulletinRecord, text) == 48, "bulletin text at 48");
+LAYOUT32_ASSERT(sizeof(BulletinRecord) == 4144, "bulletin record is 4144 bytes");
+
+// "查询版本信息" (3001): 0 success (texts in *reply), -2 when the back end refuses the
+// version (status field 5 = 13304, its message in err), -1 on any other failure.
+int queryVersion(BusEntry bus, VersionReply* reply, char* err, int errLen);
+
+// Requests whose record goes back to the caller unread (*record, freed by the caller
+// after its own arrival and status checks).
+int32_t queryExchanges(BusEntry bus, RequestRecord** record, char* err, int errLen);          // 5454
+int32_t queryTradingCodes(BusEntry bus, RequestRecord** record, char* err, int errLen);       // 5300
+int32_t queryContracts(BusEntry bus, RequestRecord** record, char* err, int errLen);          // 5008
+int32_t queryOrderTypes(BusEntry bus, RequestRecord** record, char* err, int errLen);         // 5323
+int32_t queryCombinationStrategies(BusEntry bus, RequestRecord** record, char* err,
+                                   int errLen);                                               // 5324
+int32_t queryCombinedContracts(BusEntry bus, RequestRecord** record, char* err, int errLen);  // 5325
+
+// "查询结算单" (5472): *rows = field 4 of every reply row (one slot each), freed by the
+// caller; null when there are none.
+int32_t querySettlement(BusEntry bus, const char* text1, const char* text2, FieldRow** rows,
+                        char* err, int errLen);
+// "确认结算单" (5471).
+int32_t confirmSettlement(BusEntry bus, char* err, int errLen);
+
+// "查询重要通知" (5491): field 4 of every row, each followed by "\n", as much as fits.
+int32_t queryImportantNotices(BusEntry bus, char* text, int textSize, char* err, int errLen);
+// "查询重要通知" (5470): field 5 of the status line.
+int32_t queryNoticeText(BusEntry bus, char* text, int textSize, char* err, int errLen);
+
+// "查询最新走马灯信息" (5490): status-line fields 5, 6, 7, 9.
+int32_t queryMarquee(BusEntry bus, TextOut field5, TextOut field6, TextOut field7, TextOut field9,
+                     char* err = nullptr, int errLen = 0);
+// "查询系统日期" (5122): status-line fields 5, 6, 10.
+int32_t querySystemDate(BusEntry bus, TextOut field5, TextOut field6, TextOut field10,
+                        char* err = nullptr, int errLen = 0);
+
+// "条件单确认相应" (5482) and "条件单选择相应" (5483): the answer goes out unchanged.
+int32_t answerConditionalConfirm(BusEntry bus, const char* orderKey1, const char* orderKey2,
+                                 const char* answer, char* err, int errLen);
+int32_t answerConditionalChoice(BusEntry bus, const char* orderKey1, const char* orderKey2,
+                                const char* answer, char* err, int errLen);
+
+// "注册行情" (5450), sent with "_SADoFunction". On success the communication module keeps
+// the record and delivers the reply to replyModule/replyCommand later.
+struct QuoteRegistration {
+  const char* replyModule = "";
+  const char* replyCommand = "";
+  int32_t replyValue = 0;
+  const char* contractList = "";
+  long number = -1;
+  bool flag = true;  // true -> "3", false -> "2"
+  int32_t mode = 1;
+  int32_t category = 2;
+};
+int32_t registerQuotes(BusEntry bus, const QuoteRegistration& registration, char* err = nullptr,
+                       int errLen = 0);
+
+// "查询公告板信息" (5017): appends one record per row present (at most the announced
+// count) to *bulletins; 1 on success.
+int queryBulletins(BusEntry bus, const char* text1, const char* text2, const char* text3,
+                   const char* text4, std::vector<BulletinRecord>* bulletins, char* err,
+                   int errLen);
+// "确认公告板信息" (5018): 1 on success.
+int confirmBulletin(BusEntry bus, const char* text1, const char* text2, const char* text3,
+                    char* err, int errLen);
+
+// "查询密码规则[同步]" (5126): type 1 trade, 2 fund; after the checks *record goes to the caller.
+int32_t queryPasswordRules(BusEntry bus, int passwordType, RequestRecord** record, char* err,
+                           int errLen);
+
+// "客户录出" (5461): the bus result decides.
+int32_t logoutClient(BusEntry bus, const char* onlineSeconds, char* err, int errLen);
+
+// "修改交易密码" (type 1) / "修改资金密码" (type 2) (5013): after the arrival and status
+// checks, the back end's message (status-line field 5) goes into message.
+int32_t changePassword(BusEntry bus, int passwordType, const char* oldPassword,
+                       const char* newPassword, TextOut message, char* err, int errLen);
+
+}  // namespace requests

@@ -1,0 +1,81 @@
+#include "requests/table_query.h"
+
+#include <cstring>
+
+#include "requests/request_command.h"
+
+namespace requests {
+
+namespace {
+
+bool slot3IsOne(const FieldRow* row, int slotCount) {
+  return slotCount > 3 && row->slotCount > 3 && std::strcmp(SlotOf(row, 3), "1") == 0;
+}
+
+}  // namespace
+
+void moveMarkedRowsFirst(FieldRow* head) {
+  if (head == nullptr) return;
+  const int slotCount = head->slotCount;
+  char swap[kSlotSize];
+  FieldRow* current = head;
+  while (current != nullptr) {
+    if (slot3IsOne(current, slotCount)) {
+      current = current->next;
+      continue;
+    }
+    FieldRow* found = current->next;
+    while (found != nullptr && !slot3IsOne(found, slotCount)) found = found->next;
+    if (found == nullptr) return;
+    for (int k = 0; k < slotCount; ++k) {
+      std::memcpy(swap, SlotOf(current, k), kSlotSize);
+      std::memcpy(SlotOf(current, k), SlotOf(found, k), kSlotSize);
+      std::memcpy(SlotOf(found, k), swap, kSlotSize);
+    }
+  }
+}
+
+bool receiveTableQuery(BusEntry bus, const char* table, int firstField, int fieldCount,
+                       RequestRecord* record, char* err, int errLen) {
+  CReplyReader reader(bus);
+  reader.attach(record);
+  if (reader.checkArrived(err, errLen) || reader.checkStatus(err, errLen)) return false;
+  FieldRow* rows = nullptr;
+  if (!reader.unpack(firstField, fieldCount, &rows)) return false;
+  if (table != nullptr && std::strcmp(table, table_name::kMapNo) == 0) moveMarkedRowsFirst(rows);
+  gdata::ReveiveTableQuery(bus, table, rows);
+  freeRows(bus, rows);
+  return true;
+}
+
+bool getTableRecords(BusEntry bus, const char* table, std::initializer_list<gdata::TableKey> keys,
+                     FieldRow** rows, char* err, int errLen) {
+  void* head = nullptr;
+  const int result = gdata::GetTableRecord(bus, table, keys, &head, err, errLen);
+  if (rows != nullptr) *rows = static_cast<FieldRow*>(head);
+  return result != 0;
+}
+
+bool writeTableRow(BusEntry bus, const char* table, const FieldRow* row, RowKeys keys,
+                   char* err, int errLen) {
+  switch (keys) {
+    case RowKeys::Order:
+      return gdata::ModifyTableRecordByKeys(bus, table, row, {2, 0, 32}, err, errLen) != 0;
+    case RowKeys::Deal:
+      return gdata::ModifyTableRecordByKeys(bus, table, row, {16}, err, errLen) != 0;
+    case RowKeys::Position:
+      return gdata::ModifyTableRecordByKeys(bus, table, row, {2, 13, 21, 3}, err, errLen) != 0;
+    case RowKeys::Subtotal:
+      return gdata::ModifyTableRecordByKeys(bus, table, row, {2, 13, 21}, err, errLen) != 0;
+    case RowKeys::Conditional:
+      return gdata::ModifyTableRecordByKeys(bus, table, row, {0}, err, errLen) != 0;
+  }
+  return false;
+}
+
+bool writeTableRowByKey(BusEntry bus, const char* table, const FieldRow* row,
+                        const char* keyValue, char* err, int errLen) {
+  return gdata::ModifyTableRecordByKeyValue(bus, table, row, 0, keyValue, err, errLen) != 0;
+}
+
+}  // namespace requests
