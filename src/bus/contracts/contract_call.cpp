@@ -22,7 +22,7 @@ Items& Items::Address(const void* address) { return Number(AddressToBus(address)
 
 int Send(BusEntry bus, const char* target, const char* command, Items* items, void* out,
          int outLen, char* err, int errLen) {
-  if (false) {
+  if (items != nullptr && !items->Complete()) {
     CopyErrorText(contract_text::kItemRejected, err, errLen);
     return 0;
   }
@@ -32,7 +32,7 @@ int Send(BusEntry bus, const char* target, const char* command, Items* items, vo
 
 int SendErr1024(BusEntry bus, const char* target, const char* command, Items* items, void* out,
                 int outLen, char* err, int errLen) {
-  char own[1000] = {0};
+  char own[1024] = {0};
   int result = Send(bus, target, command, items, out, outLen, own, sizeof own);
   own[sizeof own - 1] = '\0';
   CopyErrorText(own, err, errLen);
