@@ -178,6 +178,19 @@ TEST_F(RequestCommandTest, StatusCheck) {
   }
 }
 
+TEST_F(RequestCommandTest, FreeRecordFreesEveryBlockOfBothChainsOnce) {
+  RequestRecord* record = RecordWithReply(Reply{.lines = {"S|", "a|"}});
+  LineBlock* second = MakeBlock(Reply{.lines = {"S2|"}});
+  record->replyHead->next = second;
+  second->previous = record->replyHead;
+  auto* request = static_cast<LineBlock*>(hub.Allocate(requests::LineBlockSize(1)));
+  record->requestHead = request;
+  EXPECT_EQ(hub.LiveBlocks(), 4u);
+  requests::freeRecord(bus, record);
+  EXPECT_EQ(hub.LiveBlocks(), 0u);
+  requests::freeRecord(bus, nullptr);
+}
+
 TEST_F(RequestCommandTest, ErrorBufferOfLengthOneGetsOnlyTheTerminator) {
   RequestRecord* record = RecordWithReply(Reply{.lines = {"A|B|C|N|0|x|"}});
   CReplyReader reader(bus);
@@ -208,6 +221,10 @@ TEST_F(RequestCommandTest, UnpackRows) {
       {"line without separators", Reply{.lines = {"S|", "nothing here"}}, 1, 2, {{"", ""}}},
       {"multi-row flag with lineCount 1", Reply{.lines = {"A|B|C|Y|0|"}}, 1, 3, {}},
       {"field numbers below 1 read empty", Reply{.lines = {"S|", "a|b|"}}, 0, 3, {{"", "a", "b"}}},
+      {"block without lines", Reply{.multiRow = 0, .lines = {}, .lineCount = 0}, 1, 2, {}},
+      {"lineCount below the lines written", Reply{.lines = {"S|", "a|", "b|"}, .lineCount = 2},
+       1, 1, {{"a"}}},
+      {"negative lineCount", Reply{.lines = {"S|", "a|"}, .lineCount = -5}, 1, 1, {}},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.label);

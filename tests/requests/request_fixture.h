@@ -97,7 +97,7 @@ class RequestFixture : public ::testing::Test {
     const int present = static_cast<int>(reply.lines.size()) + (reply.rawLine1.empty() ? 0 : 1);
     auto* block = static_cast<LineBlock*>(hub.Allocate(requests::LineBlockSize(present)));
     block->kind = 2;
-    block->lineCount = reply.lineCount >= 0 ? reply.lineCount : present;
+    block->lineCount = reply.lineCount != -1 ? reply.lineCount : present;
     block->multiRow = reply.multiRow;
     int k = 0;
     for (const std::string& line : reply.lines) {
