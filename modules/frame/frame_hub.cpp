@@ -3,6 +3,7 @@
 #include <shellapi.h>
 
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 
 #include "bus/bus_texts.h"
@@ -78,6 +79,17 @@ const FrameHub::CommandEntry FrameHub::kCommands[] = {
 FrameHub::FrameHub(HINSTANCE instance)
     : instance_(instance), window_(instance, board_), colors_(DefaultFrameColors()) {
   window_.logHook = [this](int level, const std::string& text) { Log(level, text); };
+  window_.indicatorClickHook = [this](int gateway) { IndicatorClicked(gateway); };
+}
+
+// A click on a connection indicator asks the host to report or restore that gateway.
+void FrameHub::IndicatorClicked(int gateway) {
+  ParamList list(10);
+  list.AddInt(gateway);
+  list.AddInt(connectStatus_[gateway].load());
+  char err[1024] = "";
+  if (!Route(false, bus_name::kHost, "_ClikConnectButton", &list, nullptr, 0, err, sizeof err))
+    Log(1, std::string("_ClikConnectButton：") + err);
 }
 
 FrameHub::~FrameHub() {
@@ -91,6 +103,9 @@ bool FrameHub::NameTaken(const std::string& name) const {
   return name == bus_name::kHub || (caller_.doDataTransfer != nullptr && name == caller_.name);
 }
 
+// "_CreateDllLink" with a null target (as the host sends it) or the hub's own name links
+// the caller; addressed to another name it is routed like any call. Calls for the
+// caller's name go to the caller's entries, calls for a module's name to that module's.
 int FrameHub::Route(bool secondChannel, const char* target, const char* command, ParamList* params, void* out,
                     int outLen, char* err, int errLen) {
   bool isLink = Same(command, bus_name::kCreateDllLink);
@@ -253,8 +268,9 @@ int FrameHub::SetConnectStatus(const char*, ParamList* params, void*, int, char*
     Fail("网关编号无效：" + Item(params, 0) + "！", err, errLen);
     return 0;
   }
-  ShowText(gateway == 0 ? frame_ids::kTradeStatus : frame_ids::kQuoteStatus,
-           ConnectStatusText(gateway, std::atoi(params->Item(1))));
+  int status = std::atoi(params->Item(1));
+  connectStatus_[gateway] = status;
+  ShowText(gateway == 0 ? frame_ids::kTradeStatus : frame_ids::kQuoteStatus, ConnectStatusText(gateway, status));
   return 1;
 }
 
@@ -369,6 +385,8 @@ int FrameHub::Terminate(const char*, ParamList*, void*, int, char*, int) {
   window_.Close();
   if (window_.Handle() == nullptr) FrameWindow::UnregisterClasses(instance_);
   board_.Clear();
+  connectStatus_[0] = 0;
+  connectStatus_[1] = 0;
   initialized_ = false;
   return 1;
 }

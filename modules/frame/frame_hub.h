@@ -5,6 +5,7 @@
 
 #include <windows.h>
 
+#include <atomic>
 #include <string>
 
 #include "bus/bus_types.h"
@@ -71,6 +72,7 @@ class FrameHub {
   int Terminate(const char*, ParamList*, void*, int, char*, int);
 
   void ShowText(int controlId, const std::string& text);
+  void IndicatorClicked(int gateway);
 
   HINSTANCE instance_;
   Caller caller_;
@@ -80,6 +82,7 @@ class FrameHub {
   FrameWindow window_;
   FrameColors colors_;
   int suppliedColors_ = 0;
+  std::atomic<int> connectStatus_[2] = {0, 0};  // last status code per gateway
   bool initialized_ = false;
   std::string titleText_;
   std::string monitorCenterUrl_;

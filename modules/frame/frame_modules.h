@@ -10,6 +10,9 @@
 // Every module is linked with "_CreateDllLink" and answers its bus name, by which calls
 // reach it. A module that cannot be loaded, lacks an entry, refuses the link or answers
 // a bus name already in use is logged at level 1, released and skipped.
+// A missing ModelDll.ini fails "_Initialize" with "找不到模块配置文件：<path>！" (also
+// logged at level 1): without its modules the client cannot work, so the host's
+// start-up shows that text and ends instead of failing later at "_Communication".
 #pragma once
 
 #include <windows.h>

@@ -220,8 +220,9 @@ void FrameWindow::CreateControls() {
   make(frame_ids::kMarqueeClass, frame_ids::kMarquee, 0);
   for (int channel = 0; channel < frame_ids::kHintChannels; ++channel)
     make("STATIC", frame_ids::kHintFirst + channel, SS_LEFTNOWORDWRAP | SS_NOPREFIX | SS_CENTERIMAGE);
-  make("STATIC", frame_ids::kTradeStatus, SS_LEFTNOWORDWRAP | SS_NOPREFIX | SS_CENTERIMAGE | SS_SUNKEN);
-  make("STATIC", frame_ids::kQuoteStatus, SS_LEFTNOWORDWRAP | SS_NOPREFIX | SS_CENTERIMAGE | SS_SUNKEN);
+  // The connection indicators answer clicks (SS_NOTIFY).
+  make("STATIC", frame_ids::kTradeStatus, SS_LEFTNOWORDWRAP | SS_NOPREFIX | SS_CENTERIMAGE | SS_SUNKEN | SS_NOTIFY);
+  make("STATIC", frame_ids::kQuoteStatus, SS_LEFTNOWORDWRAP | SS_NOPREFIX | SS_CENTERIMAGE | SS_SUNKEN | SS_NOTIFY);
   make("STATIC", frame_ids::kTaskBarInfo, SS_LEFTNOWORDWRAP | SS_NOPREFIX | SS_CENTERIMAGE | SS_SUNKEN);
 }
 
@@ -336,6 +337,13 @@ LRESULT FrameWindow::OnMessage(UINT message, WPARAM wParam, LPARAM lParam) {
       ::SetBkColor(dc, status ? colors_.statusBack : colors_.hintBack);
       return reinterpret_cast<LRESULT>(status ? statusBrush_ : hintBrush_);
     }
+    case WM_COMMAND:
+      if (HIWORD(wParam) == STN_CLICKED &&
+          (LOWORD(wParam) == frame_ids::kTradeStatus || LOWORD(wParam) == frame_ids::kQuoteStatus)) {
+        if (indicatorClickHook) indicatorClickHook(LOWORD(wParam) == frame_ids::kTradeStatus ? 0 : 1);
+        return 0;
+      }
+      break;
     case WM_COPYDATA:
       return OnCopyData(reinterpret_cast<const COPYDATASTRUCT*>(lParam));
     case kRefreshText:

@@ -61,6 +61,8 @@ class FrameWindow {
   fw::Window* Object() { return &object_; }
   // Window log lines go through this hook (the hub's log).
   std::function<void(int level, const std::string& text)> logHook;
+  // A click on a connection indicator (gateway 0 trading, 1 quote).
+  std::function<void(int gateway)> indicatorClickHook;
 
   static void UnregisterClasses(HINSTANCE instance);
 

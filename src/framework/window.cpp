@@ -75,9 +75,11 @@ class HandleMaps {
   std::unordered_map<HWND, Temp> temp_;
 };
 
+// Never destroyed: window objects of modules may outlive the library's static data at
+// process exit and still unbind themselves.
 HandleMaps& Maps() {
-  static HandleMaps maps;
-  return maps;
+  static HandleMaps* maps = new HandleMaps;
+  return *maps;
 }
 
 // The message being handled on this thread, for Default().
@@ -96,10 +98,18 @@ bool IsCtlColor(UINT message) {
   return message >= WM_CTLCOLORMSGBOX && message <= WM_CTLCOLORSTATIC;
 }
 
+// The system may create the thread's input-method window inside the first creation of
+// a thread; it is never the window the object waits for.
+bool IsImeWindow(HWND hwnd) {
+  char name[8] = {};
+  return ::GetClassNameA(hwnd, name, sizeof name) == 3 && lstrcmpiA(name, "IME") == 0;
+}
+
 }  // namespace
 
 LRESULT CALLBACK CreationHook(int code, WPARAM wParam, LPARAM lParam) {
-  if (code == HCBT_CREATEWND && t_creating != nullptr) {
+  if (code == HCBT_CREATEWND && t_creating != nullptr &&
+      !IsImeWindow(reinterpret_cast<HWND>(wParam))) {
     Window* window = t_creating;
     t_creating = nullptr;
     window->BindCreatingWindow(reinterpret_cast<HWND>(wParam));

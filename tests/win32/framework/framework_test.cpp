@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 #include <windows.h>
 
+#include <algorithm>
 #include <atomic>
 #include <cstdio>
 #include <string>
@@ -85,10 +86,12 @@ class FrameworkTest : public ::testing::Test {
     if (resources_ != nullptr) ::FreeLibrary(resources_);
   }
 
-  // A visible top-level window of the program, the parent of the dialogs.
+  // A top-level window of the program, the parent of the dialogs. Hidden: under Wine
+  // without a window manager every visible top-level window costs two seconds when it
+  // goes away.
   bool CreateHostWindow(fw::Window& window) {
     RECT rect{40, 40, 640, 440};
-    return window.Create(nullptr, "host", WS_OVERLAPPEDWINDOW | WS_VISIBLE, rect, nullptr);
+    return window.Create(nullptr, "host", WS_OVERLAPPEDWINDOW, rect, nullptr);
   }
 
   RecordingApp app_;
@@ -111,6 +114,7 @@ class TestDialog : public fw::Dialog {
   std::atomic<int> kickIdles{0};
   int keysOffered = 0;
   std::string screenshot;  // the BMP file written on kCapture
+  int darkPixels = 0;      // in it: text and frames
 
   bool PreTranslateMessage(MSG* msg) override {
     if (msg->message == WM_KEYDOWN) ++keysOffered;
@@ -184,6 +188,11 @@ std::string TestDialog::Capture() {
   std::vector<unsigned char> pixels(static_cast<size_t>(stride) * height);
   ::GetDIBits(memory, memory.BitmapHandle(), 0, height, pixels.data(),
               reinterpret_cast<BITMAPINFO*>(&info), DIB_RGB_COLORS);
+  for (int y = 0; y < height; ++y) {
+    const unsigned char* row = pixels.data() + static_cast<size_t>(stride) * y;
+    for (int x = 0; x < width; ++x)
+      if (row[3 * x] + row[3 * x + 1] + row[3 * x + 2] < 3 * 96) ++darkPixels;
+  }
   BITMAPFILEHEADER file{};
   file.bfType = 0x4D42;
   file.bfOffBits = sizeof file + sizeof info;
@@ -264,6 +273,7 @@ TEST_P(ModalDialogTest, EndsWithThePressedButtonsResult) {
   EXPECT_TRUE(appSawKey);
   if (c.button == IDOK) {
     ASSERT_FALSE(dialog.screenshot.empty()) << "screenshot not written";
+    EXPECT_GT(dialog.darkPixels, 500) << "texts and frames painted in " << dialog.screenshot;
   }
 }
 
@@ -384,6 +394,40 @@ TEST_F(FrameworkTest, ChildTemplateOfDefaultWindowCreatesInsideParent) {
   EXPECT_FALSE(dialog.GetStyle() & WS_CAPTION);
   EXPECT_EQ(::GetParent(dialog), host.Handle());
   EXPECT_EQ(dialog.GetParent(), &host);
+}
+
+// Both resource libraries carry the same templates; the application's resource module
+// decides which one a dialog comes from.
+TEST_F(FrameworkTest, DialogTemplatesComeFromTheApplicationsResourceModule) {
+  struct Case {
+    const char* library;
+    const char* caption;
+    const char* okText;
+  };
+  const Case cases[] = {{"Dlls\\ResourceChs.dll", "测试对话框", "确定"},
+                        {"Dlls\\ResourceEnu.dll", "Test dialog", "OK"}};
+  fw::Window host;
+  ASSERT_TRUE(CreateHostWindow(host));
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.library);
+    HMODULE library = ::LoadLibraryA(c.library);
+    ASSERT_NE(library, nullptr);
+    app_.SetResourceModule(library);
+    for (UINT id : {IDD_DEFAULT_WINDOW, IDD_FW_TEST}) {
+      fw::Dialog dialog;
+      EXPECT_TRUE(dialog.Create(id, &host)) << id;
+    }
+    fw::Dialog dialog;
+    ASSERT_TRUE(dialog.Create(IDD_FW_TEST, &host));
+    char text[64] = {};
+    ::GetWindowTextA(dialog, text, sizeof text);
+    EXPECT_STREQ(text, c.caption);
+    ::GetDlgItemTextA(dialog, IDOK, text, sizeof text);
+    EXPECT_STREQ(text, c.okText);
+    dialog.DestroyWindow();
+    app_.SetResourceModule(resources_);
+    ::FreeLibrary(library);
+  }
 }
 
 // ---------------------------------------------------------------------------
@@ -563,6 +607,71 @@ TEST_F(FrameworkTest, AttachDetachAndDestroyUnbind) {
   EXPECT_TRUE(window.DestroyWindow());
   EXPECT_EQ(window.Handle(), nullptr) << "WM_NCDESTROY unbinds";
   EXPECT_EQ(fw::Window::FromHandlePermanent(hwnd), nullptr);
+}
+
+// A window of the framework's own class: bound from its very first message.
+class CreationProbe : public fw::Window {
+ public:
+  std::vector<UINT> firstMessages;
+  bool ncDestroyed = false;
+
+ protected:
+  LRESULT WindowProc(UINT message, WPARAM wParam, LPARAM lParam) override {
+    if (firstMessages.size() < 8) firstMessages.push_back(message);
+    return Window::WindowProc(message, wParam, lParam);
+  }
+  void PostNcDestroy() override { ncDestroyed = true; }
+};
+
+TEST_F(FrameworkTest, CreatedWindowSeesItsCreationMessages) {
+  CreationProbe probe;
+  RECT rect{0, 0, 100, 50};
+  ASSERT_TRUE(probe.Create(nullptr, "probe", WS_POPUP, rect, nullptr));
+  auto seen = [&](UINT m) {
+    return std::find(probe.firstMessages.begin(), probe.firstMessages.end(), m) !=
+           probe.firstMessages.end();
+  };
+  EXPECT_TRUE(seen(WM_NCCREATE));
+  EXPECT_TRUE(seen(WM_CREATE));
+  char text[16] = {};
+  ::GetWindowTextA(probe, text, sizeof text);
+  EXPECT_STREQ(text, "probe") << "default processing of WM_NCCREATE ran";
+  ASSERT_TRUE(probe.DestroyWindow());
+  EXPECT_TRUE(probe.ncDestroyed);
+  EXPECT_EQ(probe.Handle(), nullptr);
+}
+
+// An owner-drawn button's object, as the control library's buttons are made: the
+// style is changed before the subclassing, the drawing comes back from the parent.
+class OwnerDrawnButton : public fw::Window {
+ public:
+  int draws = 0;
+  UINT drawnId = 0;
+
+ protected:
+  void PreSubclassWindow() override { ModifyStyle(BS_TYPEMASK, BS_OWNERDRAW); }
+  bool DrawItem(DRAWITEMSTRUCT* item) override {
+    ++draws;
+    drawnId = item->CtlID;
+    fw::Brush brush(RGB(200, 0, 0));
+    ::FillRect(item->hDC, &item->rcItem, brush);
+    return true;
+  }
+};
+
+TEST_F(FrameworkTest, ParentReflectsOwnerDrawingToTheControlsObject) {
+  fw::Window host;
+  ASSERT_TRUE(CreateHostWindow(host));
+  fw::Dialog dialog;
+  ASSERT_TRUE(dialog.Create(IDD_FW_TEST, &host));
+  OwnerDrawnButton button;
+  ASSERT_TRUE(button.SubclassDlgItem(IDC_FW_TEST_EXTRA, &dialog));
+  dialog.ShowWindow(SW_SHOW);
+  ::RedrawWindow(button, nullptr, nullptr, RDW_INVALIDATE | RDW_ERASE | RDW_UPDATENOW);
+  EXPECT_GT(button.draws, 0);
+  EXPECT_EQ(button.drawnId, static_cast<UINT>(IDC_FW_TEST_EXTRA));
+  fw::ClientDC dc(button);
+  EXPECT_EQ(::GetPixel(dc, 5, 5), RGB(200, 0, 0));
 }
 
 // ---------------------------------------------------------------------------
