@@ -46,6 +46,9 @@ bool CarvostApp::InitInstance() {
     return false;
   }
   hub::WriteErrorLog(HostEntry(), 3, "主窗口启动");
+  // Neither gateway is connected until a login succeeds.
+  hub::SetConnectStatus(HostEntry(), 0, 0);
+  hub::SetConnectStatus(HostEntry(), 1, 0);
 
   // The main window runs until the user leaves.
   void* loginForm = nullptr;
