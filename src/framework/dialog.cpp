@@ -146,6 +146,10 @@ bool Dialog::ContinueModal() { return continueModal_ && hwnd_ != nullptr && ::Is
 void Dialog::EndDialog(INT_PTR result) {
   result_ = result;
   if (modal_) {
+    // The loop looks at the flag after each message it takes; when the call comes from
+    // a message sent by another thread (or from any sent message) the loop may be
+    // waiting for a posted one that never comes: give it one.
+    if (continueModal_ && hwnd_ != nullptr) ::PostMessageA(hwnd_, WM_NULL, 0, 0);
     continueModal_ = false;
   } else if (hwnd_ != nullptr) {
     ::ShowWindow(hwnd_, SW_HIDE);

@@ -114,7 +114,7 @@ class TestDialog : public fw::Dialog {
   std::atomic<int> kickIdles{0};
   int keysOffered = 0;
   std::string screenshot;  // the BMP file written on kCapture
-  int darkPixels = 0;      // in it: text and frames
+  int textInk = 0;         // in it: pixels of the text line clearly darker than the face
 
   bool PreTranslateMessage(MSG* msg) override {
     if (msg->message == WM_KEYDOWN) ++keysOffered;
@@ -188,10 +188,14 @@ std::string TestDialog::Capture() {
   std::vector<unsigned char> pixels(static_cast<size_t>(stride) * height);
   ::GetDIBits(memory, memory.BitmapHandle(), 0, height, pixels.data(),
               reinterpret_cast<BITMAPINFO*>(&info), DIB_RGB_COLORS);
-  for (int y = 0; y < height; ++y) {
-    const unsigned char* row = pixels.data() + static_cast<size_t>(stride) * y;
-    for (int x = 0; x < width; ++x)
-      if (row[3 * x] + row[3 * x + 1] + row[3 * x + 2] < 3 * 96) ++darkPixels;
+  // The text line's glyphs, inside its control's rectangle (the DIB's rows run bottom-up).
+  RECT text;
+  ::GetWindowRect(GetDlgItem(IDC_FW_TEST_TEXT), &text);
+  ::OffsetRect(&text, -rect.left, -rect.top);
+  for (int y = std::max(0, int(text.top)); y < std::min(height, int(text.bottom)); ++y) {
+    const unsigned char* row = pixels.data() + static_cast<size_t>(stride) * (height - 1 - y);
+    for (int x = std::max(0, int(text.left)); x < std::min(width, int(text.right)); ++x)
+      if (row[3 * x] + row[3 * x + 1] + row[3 * x + 2] < 3 * 160) ++textInk;
   }
   BITMAPFILEHEADER file{};
   file.bfType = 0x4D42;
@@ -210,15 +214,23 @@ std::string TestDialog::Capture() {
 // Another thread acting as the user: waits for the dialog of the given caption to show
 // and its modal loop to go idle once, sends a key to its edit field (offered to the
 // pre-translation chain), optionally asks for a screenshot, then clicks the button.
+// Should the dialog not show or not close, it posts WM_QUIT to the program's thread,
+// which ends the modal loop with -1: the test fails instead of hanging.
 class Clicker {
  public:
   Clicker(const char* caption, int buttonId, bool capture, const std::atomic<int>& idles)
-      : idles_(idles), thread_([=, this] { Run(caption, buttonId, capture); }) {}
+      : idles_(idles), ui_(::GetCurrentThreadId()),
+        thread_([=, this] { Run(caption, buttonId, capture); }) {}
   ~Clicker() { thread_.join(); }
   bool Found() const { return found_; }
 
  private:
   void Run(const char* caption, int buttonId, bool capture) {
+    HWND dialog = Act(caption, buttonId, capture);
+    for (int i = 0; i < 500 && dialog != nullptr && ::IsWindow(dialog); ++i) ::Sleep(10);
+    if (dialog == nullptr || ::IsWindow(dialog)) ::PostThreadMessageA(ui_, WM_QUIT, 0, 0);
+  }
+  HWND Act(const char* caption, int buttonId, bool capture) {
     HWND dialog = nullptr;
     for (int i = 0; i < 1000 && dialog == nullptr; ++i) {
       dialog = ::FindWindowA(nullptr, caption);
@@ -227,14 +239,16 @@ class Clicker {
         ::Sleep(10);
       }
     }
-    if (dialog == nullptr) return;
+    if (dialog == nullptr) return nullptr;
     found_ = true;
     for (int i = 0; i < 1000 && idles_.load() == 0; ++i) ::Sleep(10);
     ::PostMessageA(::GetDlgItem(dialog, IDC_FW_TEST_EDIT), WM_KEYDOWN, VK_F5, 0x3F0001);
     if (capture) ::SendMessageA(dialog, TestDialog::kCapture, 0, 0);
     ::SendMessageA(::GetDlgItem(dialog, buttonId), BM_CLICK, 0, 0);
+    return dialog;
   }
   const std::atomic<int>& idles_;
+  DWORD ui_;
   std::atomic<bool> found_{false};
   std::thread thread_;
 };
@@ -273,7 +287,7 @@ TEST_P(ModalDialogTest, EndsWithThePressedButtonsResult) {
   EXPECT_TRUE(appSawKey);
   if (c.button == IDOK) {
     ASSERT_FALSE(dialog.screenshot.empty()) << "screenshot not written";
-    EXPECT_GT(dialog.darkPixels, 500) << "texts and frames painted in " << dialog.screenshot;
+    EXPECT_GT(dialog.textInk, 300) << "the text line painted in " << dialog.screenshot;
   }
 }
 
@@ -282,6 +296,61 @@ INSTANTIATE_TEST_SUITE_P(Buttons, ModalDialogTest,
                                            ModalCase{"Cancel", IDCANCEL, IDCANCEL},
                                            ModalCase{"Extra", IDC_FW_TEST_EXTRA, IDC_FW_TEST_EXTRA}),
                          [](const auto& info) { return std::string(info.param.name); });
+
+// The test dialog with the focus on a button: no caret, so nothing is posted to the
+// thread while it waits.
+class QuietDialog : public TestDialog {
+ public:
+  using TestDialog::TestDialog;
+
+ protected:
+  BOOL OnInitDialog() override {
+    TestDialog::OnInitDialog();
+    ::SetFocus(GetDlgItem(IDOK));
+    return FALSE;
+  }
+};
+
+// While the dialog is modal, a thread message still reaches the application's
+// pre-translation. Then a command sent from another thread ends the dialog while its
+// loop waits for a posted message that never comes: the loop must wake up by itself. A
+// watchdog thread message (seen by the application) frees the loop should it not, and a
+// quit after it ends a dialog that never ended, so the test fails instead of hanging.
+TEST_F(FrameworkTest, ModalLoopPassesThreadMessagesAndEndsFromSentCommand) {
+  const UINT kWork = WM_USER + 299, kWatchdog = WM_USER + 300;
+  fw::Window host;
+  ASSERT_TRUE(CreateHostWindow(host));
+  QuietDialog dialog(IDD_FW_TEST, &host);
+  std::atomic<bool> returned{false};
+  DWORD ui = ::GetCurrentThreadId();
+  std::thread user([&] {
+    HWND found = nullptr;
+    for (int i = 0; i < 1000 && found == nullptr; ++i) {
+      found = ::FindWindowA(nullptr, "测试对话框");
+      if (found == nullptr) ::Sleep(10);
+    }
+    // Idle calls 0..3 run, the fourth asks for no more: the loop then blocks. A posted
+    // message starts another round of four.
+    for (int i = 0; i < 1000 && dialog.kickIdles.load() < 4; ++i) ::Sleep(10);
+    ::PostThreadMessageA(ui, kWork, 7, 0);
+    for (int i = 0; i < 1000 && dialog.kickIdles.load() < 8; ++i) ::Sleep(10);
+    if (found != nullptr) {
+      ::SendMessageA(found, WM_COMMAND, MAKEWPARAM(IDCANCEL, BN_CLICKED),
+                     reinterpret_cast<LPARAM>(::GetDlgItem(found, IDCANCEL)));
+    }
+    for (int i = 0; i < 300 && !returned.load(); ++i) ::Sleep(10);
+    if (!returned.load()) {
+      ::PostThreadMessageA(ui, kWatchdog, 0, 0);
+      ::PostThreadMessageA(ui, WM_QUIT, 0, 0);  // should the dialog not have ended at all
+    }
+  });
+  INT_PTR result = dialog.DoModal();
+  returned = true;
+  user.join();
+  EXPECT_EQ(result, IDCANCEL);
+  EXPECT_TRUE(app_.SawMessage(nullptr, kWork)) << "the modal loop pre-translates thread messages";
+  EXPECT_FALSE(app_.SawMessage(nullptr, kWatchdog)) << "the loop waited for the next posted message";
+}
 
 TEST_F(FrameworkTest, ModalDialogWithoutTemplateFailsAndLeavesOwnerEnabled) {
   fw::Window host;
