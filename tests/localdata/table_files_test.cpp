@@ -1,0 +1,380 @@
+#include <gtest/gtest.h>
+
+#include <climits>
+#include <cstdint>
+#include <chrono>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "bus/bus_value.h"
+#include "bus/global_memory.h"
+#include "localdata/file_system.h"
+#include "localdata/global_table_set.h"
+#include "localdata/table_files.h"
+#include "tests/kit/fake_hub.h"
+
+namespace {
+
+using localdata::BatchRelationTable;
+using localdata::GlobalTableSet;
+using localdata::GroupTable;
+using localdata::RelationBlock;
+using localdata::WatchGroup;
+
+// Global-heap blocks alive, counted across the test.
+int& liveHeapBlocks() {
+  static int live = 0;
+  return live;
+}
+void* CountingAlloc(std::size_t bytes) {
+  ++liveHeapBlocks();
+  return platformGlobalMemory().alloc(bytes);
+}
+void CountingFree(void* block) {
+  if (block != nullptr) --liveHeapBlocks();
+  platformGlobalMemory().free(block);
+}
+
+std::string ReadFile(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+}
+void WriteFile(const std::string& path, const std::string& bytes) {
+  std::ofstream out(path, std::ios::binary | std::ios::trunc);
+  out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
+}
+void AppendInt(std::string* bytes, int32_t value) {
+  bytes->append(reinterpret_cast<const char*>(&value), 4);
+}
+
+class TableFilesTest : public ::testing::Test {
+ protected:
+  TableFilesTest() : heap_(GlobalMemory{&CountingAlloc, &CountingFree}), set(new GlobalTableSet()) {
+    liveHeapBlocks() = 0;
+    const auto* info = ::testing::UnitTest::GetInstance()->current_test_info();
+    root = (std::filesystem::path(::testing::TempDir()) /
+            (std::string("localdata_") + info->test_suite_name() + "_" + info->name() + "_" +
+             std::to_string(std::chrono::steady_clock::now().time_since_epoch().count())))
+               .string();
+    folder = root + "/config/Common";
+    hub.Module("_GlobalData").On("_GetGlobalTableSet", Answer::Do([this](const BusCall& c) {
+      const uint32_t address = static_cast<uint32_t>(AddressToBus(set.get()));
+      std::memcpy(c.out, &address, 4);
+      return 1;
+    }));
+  }
+
+  ~TableFilesTest() override {
+    FreeTable(&set->watchList.contractGroups);
+    FreeTable(&set->watchList.combinationGroups);
+    if (set->batchRelations.relations != nullptr) GlobalZeroFree(set->batchRelations.relations);
+    EXPECT_EQ(liveHeapBlocks(), 0) << "global-heap blocks leaked";
+    std::error_code ignored;
+    std::filesystem::remove_all(root, ignored);
+  }
+
+  static void FreeTable(GroupTable** table) {
+    if (*table == nullptr) return;
+    for (int i = 0; i < (*table)->count; ++i) GlobalZeroFree(localdata::groupAt(*table, i));
+    GlobalZeroFree(*table);
+    *table = nullptr;
+  }
+
+  // A group with `items` items whose bytes are item index and 'a' + group letter.
+  static WatchGroup* MakeGroup(const char* name, int items, uint8_t flag) {
+    const int capacity = (items + 10) / 10 * 10;
+    auto* group = static_cast<WatchGroup*>(GlobalZeroAlloc(localdata::watchGroupSize(capacity)));
+    std::strcpy(group->name, name);
+    group->exchangeGroup = flag;
+    group->capacity = capacity;
+    group->itemCount = items;
+    group->word40 = 77;
+    auto* item = reinterpret_cast<unsigned char*>(group + 1);
+    for (int i = 0; i < items * localdata::kWatchItemSize; ++i) item[i] = static_cast<unsigned char>(name[0] + i);
+    return group;
+  }
+
+  static GroupTable* MakeTable(int32_t firstWord, std::vector<WatchGroup*> groups) {
+    auto* table = static_cast<GroupTable*>(GlobalZeroAlloc(localdata::groupTableSize(10)));
+    table->firstWord = firstWord;
+    table->capacity = 10;
+    table->count = static_cast<int32_t>(groups.size());
+    for (std::size_t i = 0; i < groups.size(); ++i) localdata::setGroupAt(table, static_cast<int>(i), groups[i]);
+    return table;
+  }
+
+  // The file bytes for groups given as (name, items, flag) under a table header.
+  static void AppendGroup(std::string* bytes, const char* name, int items, uint8_t flag, int capacity) {
+    WatchGroup header{};
+    std::strcpy(header.name, name);
+    header.exchangeGroup = flag;
+    header.capacity = capacity;
+    header.itemCount = items;
+    header.word40 = 77;
+    bytes->append(reinterpret_cast<const char*>(&header), sizeof header);
+    for (int i = 0; i < items * localdata::kWatchItemSize; ++i) bytes->push_back(static_cast<char>(name[0] + i));
+  }
+
+  std::string WatchPath() const { return localdata::joinPath(folder, localdata::kWatchListFile); }
+  std::string RelationPath() const { return localdata::joinPath(folder, localdata::kBatchRelationFile); }
+
+  ScopedGlobalMemory heap_;
+  FakeHub hub;
+  BusEntry bus = FakeHub::Entry();
+  std::unique_ptr<GlobalTableSet> set;
+  std::string root;
+  std::string folder;
+};
+
+TEST_F(TableFilesTest, WatchListRoundTripsByteForByte) {
+  EXPECT_EQ(localdata::SaveWatchList(bus), 0) << "no path before a load";
+  EXPECT_EQ(localdata::LoadWatchList(bus, folder.c_str(), -1), 1);
+  EXPECT_TRUE(std::filesystem::is_directory(folder));
+  EXPECT_EQ(set->watchList.leadingWord, -1);
+  EXPECT_EQ(std::string(set->watchList.path), WatchPath());
+
+  set->watchList.leadingWord = 5;
+  set->watchList.contractGroups =
+      MakeTable(0, {MakeGroup("SHFE", 2, 1), MakeGroup("A", 9, 0), MakeGroup("B", 0, 0)});
+  // combination groups stay absent: written as 12 zero bytes
+  ASSERT_EQ(localdata::SaveWatchList(bus), 1);
+  std::string expected;
+  AppendInt(&expected, 5);
+  AppendInt(&expected, 0);
+  AppendInt(&expected, 10);
+  AppendInt(&expected, 3);
+  AppendGroup(&expected, "SHFE", 2, 1, 10);
+  AppendGroup(&expected, "A", 9, 0, 10);
+  AppendGroup(&expected, "B", 0, 0, 10);
+  expected.append(12, '\0');
+  EXPECT_EQ(ReadFile(WatchPath()), expected);
+
+  FreeTable(&set->watchList.contractGroups);
+  set->watchList.leadingWord = 0;
+  ASSERT_EQ(localdata::LoadWatchList(bus, folder.c_str(), -1), 1);
+  EXPECT_EQ(set->watchList.leadingWord, 5);
+  const GroupTable* contracts = set->watchList.contractGroups;
+  ASSERT_NE(contracts, nullptr);
+  EXPECT_EQ(contracts->capacity, 10);
+  ASSERT_EQ(contracts->count, 3);
+  const WatchGroup* shfe = localdata::groupAt(contracts, 0);
+  EXPECT_STREQ(shfe->name, "SHFE");
+  EXPECT_EQ(shfe->exchangeGroup, 0) << "cleared on reading";
+  EXPECT_EQ(localdata::groupAt(contracts, 1)->capacity, 10);
+  EXPECT_EQ(localdata::groupAt(contracts, 1)->word40, 77) << "kept without an item limit";
+  const GroupTable* combinations = set->watchList.combinationGroups;
+  ASSERT_NE(combinations, nullptr);
+  EXPECT_EQ(combinations->count, 0);
+  EXPECT_EQ(combinations->capacity, 10);
+
+  // Saved again, the file is the same except for the cleared flag.
+  ASSERT_EQ(localdata::SaveWatchList(bus), 1);
+  std::string again = expected;
+  again[16 + 31] = '\0';
+  again.replace(again.size() - 12, 12, std::string("\0\0\0\0\x0a\0\0\0\0\0\0\0", 12));
+  EXPECT_EQ(ReadFile(WatchPath()), again);
+}
+
+TEST_F(TableFilesTest, ItemLimitCutsGroupsAtLoad) {
+  std::string file;
+  AppendInt(&file, 1);
+  AppendInt(&file, 0);
+  AppendInt(&file, 99);  // stored capacity is ignored
+  AppendInt(&file, 2);
+  AppendGroup(&file, "A", 9, 0, 10);
+  AppendGroup(&file, "B", 11, 0, 20);
+  file.append(12, '\0');
+  std::filesystem::create_directories(folder);
+  WriteFile(WatchPath(), file);
+  ASSERT_EQ(localdata::LoadWatchList(bus, folder.c_str(), 6), 1);
+  const GroupTable* table = set->watchList.contractGroups;
+  ASSERT_EQ(table->count, 2);
+  const WatchGroup* a = localdata::groupAt(table, 0);
+  const WatchGroup* b = localdata::groupAt(table, 1);
+  EXPECT_EQ(a->itemCount, 6);
+  EXPECT_EQ(a->word40, 0);
+  EXPECT_EQ(a->capacity, 10);
+  EXPECT_EQ(b->itemCount, 6);
+  EXPECT_EQ(b->capacity, 20);
+  EXPECT_EQ(reinterpret_cast<const unsigned char*>(b + 1)[5 * 32 + 31], static_cast<unsigned char>('B' + 5 * 32 + 31));
+  ASSERT_EQ(localdata::SaveWatchList(bus), 1);
+  EXPECT_EQ(ReadFile(WatchPath()).size(), 4u + 12 + 2 * (44 + 6 * 32) + 12);
+}
+
+struct FileDamage {
+  const char* what;
+  std::string bytes;
+};
+
+std::string WatchFile(int32_t groups, int32_t items, int keepBytes = -1) {
+  std::string file;
+  AppendInt(&file, 0);
+  AppendInt(&file, 0);
+  AppendInt(&file, 10);
+  AppendInt(&file, groups);
+  WatchGroup header{};
+  std::strcpy(header.name, "G");
+  header.itemCount = items;
+  file.append(reinterpret_cast<const char*>(&header), sizeof header);
+  file.append(64, 'i');  // two items
+  file.append(12, '\0');
+  if (keepBytes >= 0) file.resize(static_cast<std::size_t>(keepBytes));
+  return file;
+}
+
+TEST_F(TableFilesTest, DamagedWatchListFilesCountAsNoFile) {
+  const FileDamage damages[] = {
+      {"empty", ""},
+      {"leading word cut", std::string(2, '\0')},
+      {"cut in the table header", WatchFile(1, 2, 10)},
+      {"cut in a group header", WatchFile(1, 2, 30)},
+      {"cut in the items", WatchFile(1, 2, 16 + 44 + 40)},
+      {"second table missing", WatchFile(1, 2, 16 + 44 + 64)},
+      {"negative group count", WatchFile(-1, 2)},
+      {"huge group count", WatchFile(INT_MAX, 2)},
+      {"group count one too many", WatchFile(2, 2)},
+      {"negative item count", WatchFile(1, -3)},
+      {"huge item count", WatchFile(1, INT_MAX)},
+      {"item count one too many", WatchFile(1, 3)},
+      {"trailing bytes", WatchFile(1, 2) + "x"},
+  };
+  std::filesystem::create_directories(folder);
+  WriteFile(WatchPath(), WatchFile(1, 2));
+  ASSERT_EQ(localdata::LoadWatchList(bus, folder.c_str(), -1), 1);
+  ASSERT_NE(set->watchList.contractGroups, nullptr) << "the undamaged file loads";
+  FreeTable(&set->watchList.contractGroups);
+  FreeTable(&set->watchList.combinationGroups);
+
+  for (const FileDamage& d : damages) {
+    WriteFile(WatchPath(), d.bytes);
+    // Tables of a previous load that the free rule removes (0 <= first word < count).
+    set->watchList.contractGroups = MakeTable(0, {MakeGroup("old", 1, 1)});
+    set->watchList.combinationGroups = nullptr;
+    set->watchList.leadingWord = 3;
+    const int liveBefore = liveHeapBlocks();
+    EXPECT_EQ(localdata::LoadWatchList(bus, folder.c_str(), -1), 1) << d.what;
+    EXPECT_EQ(set->watchList.leadingWord, -1) << d.what;
+    EXPECT_EQ(set->watchList.contractGroups, nullptr) << d.what;
+    EXPECT_EQ(set->watchList.combinationGroups, nullptr) << d.what;
+    EXPECT_EQ(liveHeapBlocks(), liveBefore - 2) << d.what << ": partial tables left allocated";
+  }
+}
+
+TEST_F(TableFilesTest, WatchListSaveThatCannotWriteKeepsTheOldFile) {
+  ASSERT_EQ(localdata::LoadWatchList(bus, folder.c_str(), -1), 1);
+  WriteFile(WatchPath(), "old");
+  std::filesystem::create_directories(WatchPath() + ".tmp");
+  EXPECT_EQ(localdata::SaveWatchList(bus), 1);
+  EXPECT_EQ(ReadFile(WatchPath()), "old");
+}
+
+// ---- batch relations ----
+
+struct RecordingLock {
+  static std::vector<std::string>& events() {
+    static std::vector<std::string> e;
+    return e;
+  }
+  static std::string* path;
+  static localdata::TableLock Lock() {
+    return localdata::TableLock{
+        [](void*) { events().push_back("enter:" + ReadFile(*path).substr(0, 8)); },
+        [](void*) { events().push_back("leave:" + ReadFile(*path).substr(0, 8)); }};
+  }
+};
+std::string* RecordingLock::path = nullptr;
+
+std::string RelationFile(const std::string& key10, int32_t capacity, int32_t count,
+                         std::vector<uint32_t> numbers) {
+  std::string file = key10;
+  file.resize(10, '\0');
+  AppendInt(&file, capacity);
+  AppendInt(&file, count);
+  for (int32_t i = 0; i < capacity; ++i) {
+    std::string record(52, static_cast<char>(i));
+    const uint32_t number = i < static_cast<int32_t>(numbers.size()) ? numbers[i] : 0;
+    std::memcpy(&record[44], &number, 4);
+    file += record;
+  }
+  return file;
+}
+
+TEST_F(TableFilesTest, BatchRelationsOfTheSameDayRoundTrip) {
+  std::string path = RelationPath();
+  RecordingLock::path = &path;
+  RecordingLock::events().clear();
+  EXPECT_EQ(localdata::SaveBatchRelations(bus, RecordingLock::Lock()), 0) << "no path or key yet";
+
+  ASSERT_EQ(localdata::LoadBatchRelations(bus, folder.c_str(), "20260105"), 1);
+  EXPECT_EQ(set->batchRelations.relations, nullptr);
+  EXPECT_EQ(std::string(set->batchRelations.path), path);
+  EXPECT_STREQ(set->batchRelations.key, "20260105");
+
+  // No block: an empty block of 10 records, written while the lock is held.
+  ASSERT_EQ(localdata::SaveBatchRelations(bus, RecordingLock::Lock()), 1);
+  EXPECT_EQ(ReadFile(path), RelationFile("20260105", 10, 0, {}).replace(18, 520, std::string(520, '\0')));
+  EXPECT_EQ(RecordingLock::events(), (std::vector<std::string>{"enter:", "leave:20260105"}));
+
+  const std::string file = RelationFile("20260105", 4, 3, {5, 0xFFFFFFF0u, 7, 0xFFFFFFFFu});
+  WriteFile(path, file);
+  set->batchRelations.highestNumber = 1;
+  ASSERT_EQ(localdata::LoadBatchRelations(bus, folder.c_str(), "20260105"), 1);
+  const RelationBlock* block = set->batchRelations.relations;
+  ASSERT_NE(block, nullptr);
+  EXPECT_EQ(block->capacity, 4);
+  EXPECT_EQ(block->count, 3);
+  EXPECT_EQ(set->batchRelations.highestNumber, 0xFFFFFFF0u) << "unsigned, unused records ignored";
+  ASSERT_EQ(localdata::SaveBatchRelations(bus, RecordingLock::Lock()), 1);
+  EXPECT_EQ(ReadFile(path), file);
+}
+
+TEST_F(TableFilesTest, AnotherDaysRelationsAreDroppedAndOverwritten) {
+  std::filesystem::create_directories(folder);
+  WriteFile(RelationPath(), RelationFile("20260104", 1, 1, {9}));
+  set->batchRelations.relations = static_cast<RelationBlock*>(GlobalZeroAlloc(8 + 52));
+  set->batchRelations.highestNumber = 4;
+  ASSERT_EQ(localdata::LoadBatchRelations(bus, folder.c_str(), "20260105"), 1);
+  EXPECT_EQ(set->batchRelations.relations, nullptr);
+  EXPECT_EQ(set->batchRelations.highestNumber, 0u);
+  std::string path = RelationPath();
+  RecordingLock::path = &path;
+  ASSERT_EQ(localdata::SaveBatchRelations(bus, RecordingLock::Lock()), 1);
+  EXPECT_EQ(ReadFile(path).substr(0, 9), std::string("20260105\0", 9));
+  EXPECT_EQ(ReadFile(path).size(), 10u + 528);
+}
+
+TEST_F(TableFilesTest, DamagedRelationFilesLeaveTheTableEmptyWithoutAllocating) {
+  const std::string valid = RelationFile("20260105", 2, 1, {3});
+  const FileDamage damages[] = {
+      {"empty", ""},
+      {"cut in the key", valid.substr(0, 6)},
+      {"key only", valid.substr(0, 10)},
+      {"cut in the count", valid.substr(0, 16)},
+      {"cut in a record", valid.substr(0, valid.size() - 1)},
+      {"trailing bytes", valid + "x"},
+      {"negative capacity", RelationFile("20260105", -1, 0, {})},
+      {"huge capacity", RelationFile("20260105", 2, 1, {3}).replace(10, 4, std::string("\xff\xff\xff\x7f", 4))},
+      {"capacity above the records", RelationFile("20260105", 2, 1, {3}).replace(10, 4, std::string("\x03\0\0\0", 4))},
+      {"count above capacity", RelationFile("20260105", 2, 3, {3})},
+      {"negative count", RelationFile("20260105", 2, -1, {3})},
+  };
+  std::filesystem::create_directories(folder);
+  WriteFile(RelationPath(), valid);
+  ASSERT_EQ(localdata::LoadBatchRelations(bus, folder.c_str(), "20260105"), 1);
+  ASSERT_NE(set->batchRelations.relations, nullptr) << "the undamaged file loads";
+  for (const FileDamage& d : damages) {
+    WriteFile(RelationPath(), d.bytes);
+    const int liveBefore = liveHeapBlocks();
+    EXPECT_EQ(localdata::LoadBatchRelations(bus, folder.c_str(), "20260105"), 1) << d.what;
+    EXPECT_EQ(set->batchRelations.relations, nullptr) << d.what;
+    EXPECT_EQ(set->batchRelations.highestNumber, 0u) << d.what;
+    EXPECT_LE(liveHeapBlocks(), liveBefore) << d.what << ": allocated for a damaged file";
+  }
+}
+
+}  // namespace
