@@ -47,8 +47,9 @@ int HostBus::DoDataTransfer(const char* target, const char* command, ParamList* 
 int HostBus::LinkHub(const char* path, char* err, int errLen) {
   void* module = loader_.Load(path);
   if (module == nullptr) {
-    std::string text = bus_text::kHubLoadFailed;
-    text.replace(text.find("%s"), 2, path ? path : "");
+    const std::string format = bus_text::kHubLoadFailed;
+    const std::string::size_type at = format.find("%s");
+    const std::string text = format.substr(0, at) + (path ? path : "") + format.substr(at + 2);
     CopyErrorText(text.c_str(), err, errLen);
     return 0;
   }
