@@ -1,0 +1,205 @@
+#include "controls/cx_field_table.h"
+
+#include <cstddef>
+#include <cstring>
+#include <limits>
+
+#include "bus/global_memory.h"
+
+namespace {
+
+[[noreturn]] void Throw(const char* text) { throw CxException(0, text); }
+
+// Bytes of an index block with the given number of slots, or 0 when it cannot exist.
+std::size_t IndexBytes(std::int64_t capacity) {
+  const std::int64_t bytes =
+      static_cast<std::int64_t>(sizeof(CxRecordIndex)) + capacity * static_cast<std::int64_t>(sizeof(CxRecord*));
+  if (capacity <= 0 || capacity > std::numeric_limits<std::int32_t>::max() ||
+      static_cast<std::uint64_t>(bytes) > std::numeric_limits<std::size_t>::max())
+    return 0;
+  return static_cast<std::size_t>(bytes);
+}
+
+}  // namespace
+
+CxFieldTable::~CxFieldTable() { RemoveAll(); }
+
+CxFieldDescriptor* CxFieldTable::FindField(std::int32_t key) const {
+  for (CxFieldDescriptor* field = fields_; field; field = field->next)
+    if (field->key == key) return field;
+  return nullptr;
+}
+
+std::int32_t CxFieldTable::AddField(const char* name, std::int32_t type, std::int32_t width,
+                                    std::int32_t decimals, std::int32_t key, std::int32_t offset) {
+  if (index_ && index_->count >= 1) Throw(cx_texts::kAddFieldHasRecords);
+  if (!name) name = "";
+  if (std::strlen(name) >= sizeof(CxFieldDescriptor::name)) Throw(cx_texts::kAddFieldNameTooLong);
+
+  const std::int64_t start = offset >= 0 ? offset : recordSize_;
+  const std::int64_t end = start + static_cast<std::int64_t>(width);
+  // A negative width or a record beyond 2 GB could never be allocated.
+  if (width < 0 || end > std::numeric_limits<std::int32_t>::max() - 1)
+    Throw(cx_texts::kAddFieldNoMemory);
+
+  auto* field = static_cast<CxFieldDescriptor*>(GlobalZeroAlloc(sizeof(CxFieldDescriptor)));
+  if (!field) Throw(cx_texts::kAddFieldNoMemory);
+
+  std::memcpy(field->name, name, std::strlen(name) + 1);
+  field->offset = static_cast<std::int32_t>(start);
+  field->width = width;
+  field->type = type;
+  field->decimals = decimals;
+  field->key = key == -1 ? fieldCount_ : key;
+
+  field->previous = lastField_;
+  if (lastField_)
+    lastField_->next = field;
+  else
+    fields_ = field;
+  lastField_ = field;
+  ++fieldCount_;
+
+  recordSize_ = static_cast<std::int32_t>(end);
+  if (recordSize_ > dataExtent_) dataExtent_ = recordSize_;
+  return field->key;
+}
+
+std::int32_t CxFieldTable::AddRecord(bool append) {
+  // The record comes first: when the index cannot be made or grown afterwards the
+  // record is returned and the table is as it was.
+  const std::size_t dataBytes =
+      static_cast<std::size_t>(dataExtent_ > recordSize_ ? dataExtent_ : recordSize_) + 1;
+  auto* record = static_cast<CxRecord*>(GlobalZeroAlloc(sizeof(CxRecord) + dataBytes));
+  if (!record) Throw(cx_texts::kAddRecordNoMemory);
+
+  if (!index_) {
+    auto* first = static_cast<CxRecordIndex*>(GlobalZeroAlloc(IndexBytes(kCxIndexStep)));
+    if (!first) {
+      GlobalZeroFree(record);
+      Throw(cx_texts::kAddRecordNoMemory);
+    }
+    first->capacity = kCxIndexStep;
+    first->count = 0;
+    index_ = first;
+  } else if (index_->count >= index_->capacity) {
+    const std::size_t bytes = IndexBytes(static_cast<std::int64_t>(index_->capacity) + kCxIndexStep);
+    auto* grown = bytes ? static_cast<CxRecordIndex*>(GlobalZeroAlloc(bytes)) : nullptr;
+    if (!grown) {
+      GlobalZeroFree(record);
+      Throw(cx_texts::kAddRecordNoMemory);
+    }
+    grown->capacity = index_->capacity + kCxIndexStep;
+    grown->count = index_->count;
+    std::memcpy(grown->Slots(), index_->Slots(),
+                static_cast<std::size_t>(index_->capacity) * sizeof(CxRecord*));
+    GlobalZeroFree(index_);
+    index_ = grown;
+  }
+
+  record->next = records_;
+  if (records_) records_->previous = record;
+  records_ = record;
+
+  CxRecord** slots = index_->Slots();
+  const std::int32_t count = index_->count;
+  std::int32_t position;
+  if (append) {
+    slots[count] = record;
+    position = count;
+  } else {
+    std::memmove(slots + 1, slots, static_cast<std::size_t>(count) * sizeof(CxRecord*));
+    slots[0] = record;
+    position = 0;
+  }
+  ++index_->count;
+  return position;
+}
+
+CxRecord* CxFieldTable::GetRecord(std::int32_t index) const {
+  if (!index_ || index < 0 || index >= index_->count) return nullptr;
+  return index_->Slots()[index];
+}
+
+void* CxFieldTable::SetRecordExtra(std::int32_t index, std::int32_t size) {
+  CxRecord* record = GetRecord(index);
+  if (!record) return nullptr;
+  // The new block is made before the old one goes, so a failure keeps the old block.
+  // A block of size 0 still gets one byte, so that only a missing block reads as null.
+  void* block = size >= 0 ? GlobalZeroAlloc(static_cast<std::size_t>(size > 0 ? size : 1)) : nullptr;
+  if (!block) Throw(cx_texts::kSetExtraNoMemory);
+  GlobalZeroFree(record->extra);
+  record->extra = block;
+  return block;
+}
+
+void* CxFieldTable::GetRecordExtra(std::int32_t index) const {
+  CxRecord* record = GetRecord(index);
+  return record ? record->extra : nullptr;
+}
+
+bool CxFieldTable::SetData(std::int32_t index, std::int32_t key, const void* source) {
+  CxFieldDescriptor* field = FindField(key);
+  if (!field) Throw(cx_texts::kSetDataNoField);
+  CxRecord* record = GetRecord(index);
+  if (!record) Throw(cx_texts::kSetDataNoRecord);
+  if (!source) return false;
+  std::memcpy(record->Data() + field->offset, source, static_cast<std::size_t>(field->width));
+  return true;
+}
+
+bool CxFieldTable::GetData(std::int32_t index, std::int32_t key, void* destination,
+                           std::int32_t destinationLength) const {
+  const CxFieldDescriptor* field = FindField(key);
+  const CxRecord* record = GetRecord(index);
+  if (!field || !record || !destination || destinationLength < field->width) return false;
+  std::memcpy(destination, record->Data() + field->offset, static_cast<std::size_t>(field->width));
+  return true;
+}
+
+char* CxFieldTable::GetFieldData(std::int32_t index, std::int32_t key) {
+  const CxFieldDescriptor* field = FindField(key);
+  CxRecord* record = GetRecord(index);
+  if (!field || !record) return nullptr;
+  return record->Data() + field->offset;
+}
+
+const char* CxFieldTable::GetFieldData(std::int32_t index, std::int32_t key) const {
+  return const_cast<CxFieldTable*>(this)->GetFieldData(index, key);
+}
+
+std::int32_t CxFieldTable::GetFieldWidth(std::int32_t key) const {
+  const CxFieldDescriptor* field = FindField(key);
+  return field ? field->width : 0;
+}
+
+const char* CxFieldTable::GetFieldName(std::int32_t key) const {
+  const CxFieldDescriptor* field = FindField(key);
+  return field ? field->name : nullptr;
+}
+
+const CxFieldDescriptor* CxFieldTable::GetField(std::int32_t key) const { return FindField(key); }
+
+void CxFieldTable::RemoveAllRecords() {
+  while (records_) {
+    CxRecord* next = records_->next;
+    GlobalZeroFree(records_->extra);
+    GlobalZeroFree(records_);
+    records_ = next;
+  }
+  GlobalZeroFree(index_);
+  index_ = nullptr;
+}
+
+void CxFieldTable::RemoveAll() {
+  RemoveAllRecords();
+  while (fields_) {
+    CxFieldDescriptor* next = fields_->next;
+    GlobalZeroFree(fields_);
+    fields_ = next;
+  }
+  lastField_ = nullptr;
+  fieldCount_ = 0;
+  recordSize_ = 0;
+  dataExtent_ = 0;
+}

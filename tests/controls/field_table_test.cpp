@@ -1,0 +1,306 @@
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstring>
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "bus/global_memory.h"
+#include "controls/cx_field_table.h"
+
+namespace {
+
+// Counts live blocks and fails the allocation numbered failAt (1-based, 0: never).
+struct CountingMemory {
+  static inline int live = 0;
+  static inline int made = 0;
+  static inline int failAt = 0;
+  static void* Alloc(std::size_t bytes) {
+    ++made;
+    if (failAt != 0 && made == failAt) return nullptr;
+    void* block = platformGlobalMemory().alloc(bytes);
+    if (block) ++live;
+    return block;
+  }
+  static void Free(void* block) {
+    if (block) --live;
+    platformGlobalMemory().free(block);
+  }
+};
+
+class FieldTableTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    CountingMemory::live = CountingMemory::made = CountingMemory::failAt = 0;
+  }
+  // Fails the next allocation (the n-th from now when n > 1).
+  static void FailAllocation(int n = 1) { CountingMemory::failAt = CountingMemory::made + n; }
+
+  ScopedGlobalMemory memory_{GlobalMemory{&CountingMemory::Alloc, &CountingMemory::Free}};
+};
+
+std::string ThrownText(const std::function<void()>& action, int* code = nullptr) {
+  try {
+    action();
+  } catch (const CxException& e) {
+    if (code) *code = e.code;
+    return e.text;
+  }
+  return "(nothing thrown)";
+}
+
+void Put(CxFieldTable& table, int row, int key, const std::string& text) {
+  std::vector<char> buffer(static_cast<std::size_t>(table.GetFieldWidth(key)), '\0');
+  std::memcpy(buffer.data(), text.data(), std::min(text.size(), buffer.size()));
+  ASSERT_TRUE(table.SetData(row, key, buffer.data()));
+}
+
+std::string Get(const CxFieldTable& table, int row, int key) {
+  const char* data = table.GetFieldData(row, key);
+  if (!data) return "(none)";
+  const std::string field(data, static_cast<std::size_t>(table.GetFieldWidth(key)));
+  return field.substr(0, field.find('\0'));
+}
+
+TEST_F(FieldTableTest, FieldsArePlacedByRunningSizeOrByGivenOffset) {
+  CxFieldTable table;
+  EXPECT_EQ(table.AddField("code", 33, 20, 0), 0);
+  EXPECT_EQ(table.AddField("note", 33, 1024, 0), 1);
+  EXPECT_EQ(table.GetField(0)->offset, 0);
+  EXPECT_EQ(table.GetField(1)->offset, 20);
+  EXPECT_EQ(table.GetRecordSize(), 1044);
+
+  EXPECT_EQ(table.AddField("part", 34, 4, 2, -1, 10), 2);
+  EXPECT_EQ(table.GetField(2)->offset, 10);
+  EXPECT_EQ(table.GetRecordSize(), 14);
+  EXPECT_EQ(table.GetFieldCount(), 3);
+
+  // Fields keep their adding order and descriptors their attributes.
+  const CxFieldDescriptor* f = table.GetFirstField();
+  ASSERT_NE(f, nullptr);
+  EXPECT_STREQ(f->name, "code");
+  EXPECT_STREQ(f->next->name, "note");
+  EXPECT_STREQ(f->next->next->name, "part");
+  EXPECT_EQ(f->next->next->previous, f->next);
+  EXPECT_EQ(f->next->next->type, 34);
+  EXPECT_EQ(f->next->next->decimals, 2);
+}
+
+TEST_F(FieldTableTest, RecordsHoldFieldsThatEndBeyondTheRecordSize) {
+  // The record size shrank to 14 above, yet the 1024-byte field at 20 must still fit.
+  CxFieldTable table;
+  table.AddField("code", 33, 20, 0);
+  table.AddField("note", 33, 1024, 0);
+  table.AddField("part", 33, 4, 0, -1, 10);
+  ASSERT_EQ(table.AddRecord(), 0);
+  std::vector<char> full(1024, 'x');
+  ASSERT_TRUE(table.SetData(0, 1, full.data()));
+  std::vector<char> out(1024, '\0');
+  ASSERT_TRUE(table.GetData(0, 1, out.data(), 1024));
+  EXPECT_EQ(out, full);
+  // The overlapping field sees the same bytes.
+  EXPECT_EQ(Get(table, 0, 2), "");
+  Put(table, 0, 2, "abcd");
+  EXPECT_EQ(std::string(table.GetFieldData(0, 0) + 10, 4), "abcd");
+}
+
+TEST_F(FieldTableTest, KeysDefaultToFieldCountAndFirstDuplicateWins) {
+  CxFieldTable table;
+  table.AddField("a", 33, 4, 0);
+  table.AddField("b", 33, 4, 0);
+  EXPECT_EQ(table.AddField("c", 33, 4, 0, 100), 100);
+  EXPECT_EQ(table.AddField("d", 33, 6, 0), 3);
+  EXPECT_EQ(table.AddField("e", 33, 8, 0, 100), 100);
+  EXPECT_STREQ(table.GetFieldName(100), "c");
+  EXPECT_EQ(table.GetFieldWidth(100), 4);
+  EXPECT_EQ(table.GetFieldName(2), nullptr);
+  EXPECT_EQ(table.GetFieldWidth(2), 0);
+}
+
+TEST_F(FieldTableTest, AddFieldRefusals) {
+  const std::string name31(31, 'n'), name32(32, 'n');
+  CxFieldTable table;
+  EXPECT_EQ(table.AddField(name31.c_str(), 33, 4, 0), 0);
+  EXPECT_STREQ(table.GetFieldName(0), name31.c_str());
+
+  int code = -1;
+  EXPECT_EQ(ThrownText([&] { table.AddField(name32.c_str(), 33, 4, 0); }, &code),
+            "增加域表操作时，域名超长。");
+  EXPECT_EQ(code, 0);
+  EXPECT_EQ(table.GetFieldCount(), 1);
+
+  FailAllocation();
+  EXPECT_EQ(ThrownText([&] { table.AddField("x", 33, 4, 0); }), "增加域表操作时，分配内存出错。");
+  EXPECT_EQ(table.GetFieldCount(), 1);
+  EXPECT_EQ(table.GetRecordSize(), 4);
+
+  // A negative width could only make records too small for their fields.
+  EXPECT_EQ(ThrownText([&] { table.AddField("neg", 33, -5, 0); }), "增加域表操作时，分配内存出错。");
+  EXPECT_EQ(table.GetRecordSize(), 4);
+
+  table.AddRecord();
+  // Records present is tested first, even before a too long name.
+  for (const std::string& name : {std::string("fits"), name32})
+    EXPECT_EQ(ThrownText([&] { table.AddField(name.c_str(), 33, 4, 0); }),
+              "增加域表操作时，表中已经存在记录数据。");
+  EXPECT_EQ(table.GetFieldCount(), 1);
+
+  table.RemoveAllRecords();
+  EXPECT_EQ(table.GetRecordIndex(), nullptr);
+  EXPECT_EQ(table.AddField("later", 33, 4, 0), 1);
+}
+
+TEST_F(FieldTableTest, AppendAndInsertAtFront) {
+  CxFieldTable table;
+  table.AddField("t", 33, 8, 0);
+  for (int i = 0; i < 3; ++i) {
+    EXPECT_EQ(table.AddRecord(true), i);
+    Put(table, i, 0, "r" + std::to_string(i));
+  }
+  CxRecord* former0 = table.GetRecord(0);
+  EXPECT_EQ(table.AddRecord(false), 0);
+  EXPECT_EQ(table.GetRecordCount(), 4);
+  EXPECT_EQ(table.GetRecord(1), former0);
+  const std::vector<std::string> expected{"", "r0", "r1", "r2"};
+  for (int i = 0; i < 4; ++i) EXPECT_EQ(Get(table, i, 0), expected[static_cast<std::size_t>(i)]);
+  // Records are zero-filled up to and including the byte after the data area.
+  EXPECT_EQ(table.GetRecord(0)->Data()[8], '\0');
+}
+
+TEST_F(FieldTableTest, IndexGrowsBy1024AndKeepsRecords) {
+  CxFieldTable table;
+  table.AddField("t", 33, 4, 0);
+  std::vector<CxRecord*> first;
+  for (int i = 0; i < 1024; ++i) {
+    table.AddRecord();
+    first.push_back(table.GetRecord(i));
+  }
+  EXPECT_EQ(table.GetRecordIndex()->capacity, 1024);
+  EXPECT_EQ(table.AddRecord(), 1024);
+  EXPECT_EQ(table.GetRecordIndex()->capacity, 2048);
+  EXPECT_EQ(table.GetRecordCount(), 1025);
+  for (int i = 0; i < 1024; ++i) ASSERT_EQ(table.GetRecord(i), first[static_cast<std::size_t>(i)]);
+  EXPECT_NE(table.GetRecord(1024), nullptr);
+}
+
+TEST_F(FieldTableTest, AddRecordFailuresKeepTheTable) {
+  struct Case {
+    const char* what;
+    int records;  // records before the failing call
+    int failAt;   // which allocation of AddRecord fails: 1 record, 2 index
+  };
+  const Case cases[] = {{"record of an empty table", 0, 1},
+                        {"first index block", 0, 2},
+                        {"record at the 1025th row", 1024, 1},
+                        {"grown index block", 1024, 2}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    {
+      CxFieldTable table;
+      table.AddField("t", 33, 4, 0);
+      for (int i = 0; i < c.records; ++i) table.AddRecord();
+      CxRecordIndex* before = table.GetRecordIndex();
+      FailAllocation(c.failAt);
+      EXPECT_EQ(ThrownText([&] { table.AddRecord(); }), "增加一条空记录操作时，分配内存出错。");
+      EXPECT_EQ(table.GetRecordCount(), c.records);
+      EXPECT_EQ(table.GetRecordIndex(), before);
+      if (before) {
+        EXPECT_EQ(before->capacity, 1024);
+      }
+      // The table still works afterwards.
+      EXPECT_EQ(table.AddRecord(), c.records);
+    }
+    EXPECT_EQ(CountingMemory::live, 0);
+  }
+}
+
+TEST_F(FieldTableTest, MissingRecordsAndFields) {
+  CxFieldTable table;
+  table.AddField("t", 33, 4, 0);
+  EXPECT_EQ(table.GetRecord(0), nullptr);  // no index yet
+  EXPECT_EQ(table.GetRecordCount(), 0);
+  table.AddRecord();
+  table.AddRecord();
+  const char value[4] = {'a', 'b', 'c', 'd'};
+  for (int row : {-1, 2}) {
+    SCOPED_TRACE(row);
+    EXPECT_EQ(table.GetRecord(row), nullptr);
+    EXPECT_EQ(table.GetFieldData(row, 0), nullptr);
+    EXPECT_EQ(table.GetRecordExtra(row), nullptr);
+    EXPECT_EQ(table.SetRecordExtra(row, 8), nullptr);
+    EXPECT_EQ(ThrownText([&] { table.SetData(row, 0, value); }), "设置数据操作时，指定的记录号不存在。");
+  }
+  for (int row : {-1, 0, 2})
+    EXPECT_EQ(ThrownText([&] { table.SetData(row, 9, value); }), "设置数据操作时，指定的索引号不存在。");
+  char out[4] = {};
+  EXPECT_FALSE(table.GetData(0, 9, out, 4));
+  EXPECT_FALSE(table.GetData(2, 0, out, 4));
+  EXPECT_EQ(table.GetFieldData(0, 9), nullptr);
+}
+
+TEST_F(FieldTableTest, GetDataCopiesWholeWidthOrNothing) {
+  CxFieldTable table;
+  table.AddField("a", 33, 4, 0);
+  table.AddField("b", 33, 4, 0);
+  table.AddRecord();
+  const char fullA[4] = {'w', 'x', 'y', 'z'};
+  ASSERT_TRUE(table.SetData(0, 0, fullA));
+  Put(table, 0, 1, "b");
+
+  char out[6] = {'-', '-', '-', '-', '-', '-'};
+  EXPECT_FALSE(table.GetData(0, 0, out, 3));
+  EXPECT_EQ(std::string(out, 6), "------");
+  EXPECT_TRUE(table.GetData(0, 0, out, 6));
+  EXPECT_EQ(std::string(out, 6), "wxyz--");  // exactly the width, no terminator added
+  EXPECT_EQ(Get(table, 0, 0), "wxyz");       // a reader takes at most the width
+  EXPECT_EQ(Get(table, 0, 1), "b");
+}
+
+TEST_F(FieldTableTest, ExtraDataIsReplacedAndFreed) {
+  {
+    CxFieldTable table;
+    table.AddField("a", 33, 4, 0);
+    table.AddRecord();
+    EXPECT_EQ(table.GetRecordExtra(0), nullptr);
+    auto* first = static_cast<char*>(table.SetRecordExtra(0, 16));
+    ASSERT_NE(first, nullptr);
+    std::memset(first, 0x5A, 16);
+    const int liveWithFirst = CountingMemory::live;
+    auto* second = static_cast<char*>(table.SetRecordExtra(0, 16));
+    ASSERT_NE(second, nullptr);
+    EXPECT_EQ(CountingMemory::live, liveWithFirst);  // the first block was freed
+    EXPECT_EQ(table.GetRecordExtra(0), second);
+    EXPECT_EQ(std::string(second, 16), std::string(16, '\0'));
+
+    // A failed replacement keeps the block the record has.
+    FailAllocation();
+    EXPECT_EQ(ThrownText([&] { table.SetRecordExtra(0, 32); }), "增加记录附加数据操作时，分配内存出错。");
+    EXPECT_EQ(table.GetRecordExtra(0), second);
+  }
+  EXPECT_EQ(CountingMemory::live, 0);
+}
+
+TEST_F(FieldTableTest, RemoveAllFreesEverything) {
+  CxFieldTable table;
+  table.AddField("a", 33, 4, 0);
+  table.AddField("b", 34, 8, 2);
+  for (int i = 0; i < 1500; ++i) {
+    table.AddRecord(i % 2 == 0);
+    if (i % 3 == 0) table.SetRecordExtra(0, 12);
+  }
+  table.RemoveAllRecords();
+  EXPECT_EQ(table.GetRecordCount(), 0);
+  EXPECT_EQ(table.GetFieldCount(), 2);
+  EXPECT_EQ(CountingMemory::live, 2);
+  table.AddRecord();
+  table.RemoveAll();
+  EXPECT_EQ(CountingMemory::live, 0);
+  EXPECT_EQ(table.GetFieldCount(), 0);
+  EXPECT_EQ(table.GetRecordSize(), 0);
+  EXPECT_EQ(table.GetFirstField(), nullptr);
+  EXPECT_EQ(table.AddField("new", 33, 2, 0), 0);
+  EXPECT_EQ(table.GetField(0)->offset, 0);
+}
+
+}  // namespace
