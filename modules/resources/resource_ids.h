@@ -11,3 +11,14 @@
 #define IDC_FW_TEST_TEXT 9002
 #define IDC_FW_TEST_EDIT 9003
 #define IDC_FW_TEST_EXTRA 9004     // its click ends the dialog with this id
+
+// Test-only template of the Cx control library: one control of each kind.
+#define IDD_CX_TEST 9010
+#define IDC_CX_STATIC 9011
+#define IDC_CX_GROUP 9012
+#define IDC_CX_CHECK 9013
+#define IDC_CX_RADIO 9014
+#define IDC_CX_EDIT 9015
+#define IDC_CX_BUTTON 9016
+#define IDC_CX_DISABLED 9017
+#define IDC_CX_MULTILINE 9018

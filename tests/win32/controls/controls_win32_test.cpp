@@ -1,0 +1,589 @@
+// CxDialog and the basic Cx controls under Wine: keys through the application's
+// pre-translation, colours through WM_CTLCOLOR*, button faces painted through
+// WM_DRAWITEM into memory bitmaps, the modal idle call and a screenshot.
+#include <gtest/gtest.h>
+#include <windows.h>
+#include <commctrl.h>
+
+#include <cmath>
+#include <cstdint>
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "controls/win32/cx_controls.h"
+#include "controls/win32/cx_dialog.h"
+#include "controls/win32/cx_tab_ctrl.h"
+#include "framework/application.h"
+#include "framework/gdi.h"
+#include "modules/resources/resource_ids.h"
+
+namespace {
+
+class TestApp : public fw::Application {
+ public:
+  std::vector<long> idleCounts;
+  std::function<void()> onModalIdle;  // called at the first OnIdle(100)
+  // A thread message that ends this dialog: the way out of a modal loop that never
+  // runs the idle hook.
+  static constexpr UINT kStop = WM_APP + 77;
+  fw::Dialog* stopDialog = nullptr;
+  bool PreTranslateMessage(MSG* msg) override {
+    if (msg->hwnd == nullptr && msg->message == kStop) {
+      if (stopDialog != nullptr && stopDialog->Handle() != nullptr) stopDialog->EndDialog(IDCANCEL);
+      return true;
+    }
+    return Application::PreTranslateMessage(msg);
+  }
+  bool OnIdle(long count) override {
+    idleCounts.push_back(count);
+    if (count == 100 && onModalIdle) {
+      auto action = std::move(onModalIdle);
+      onModalIdle = nullptr;
+      action();
+    }
+    return Application::OnIdle(count);
+  }
+};
+
+struct Command {
+  int id;
+  int code;
+  HWND from;
+};
+
+// The test template with one Cx control of each kind (the edit field stays plain).
+class TestDialog : public CxDialog {
+ public:
+  TestDialog() : CxDialog(IDD_CX_TEST, nullptr) {}
+
+  CxStatic text;
+  CxStaticGroup group;
+  CxCheckBox check;
+  CxRadioBox radio;
+  CxButton button;
+  CxButton disabled;
+  CxButton multiline;
+  std::vector<Command> commands;
+  int cancels = 0;
+
+  HWND Item(int id) const { return GetDlgItem(id); }
+  using CxDialog::OnCtlColor;
+
+ protected:
+  BOOL OnInitDialog() override {
+    CxDialog::OnInitDialog();
+    text.SubclassDlgItem(IDC_CX_STATIC, this);
+    group.SubclassDlgItem(IDC_CX_GROUP, this);
+    check.SubclassDlgItem(IDC_CX_CHECK, this);
+    radio.SubclassDlgItem(IDC_CX_RADIO, this);
+    button.SubclassDlgItem(IDC_CX_BUTTON, this);
+    disabled.SubclassDlgItem(IDC_CX_DISABLED, this);
+    multiline.SubclassDlgItem(IDC_CX_MULTILINE, this);
+    return TRUE;
+  }
+  bool OnCommand(WPARAM wParam, LPARAM lParam) override {
+    // Clicks only: focus notifications of the edit field are not of interest here.
+    if (HIWORD(wParam) == 0)
+      commands.push_back({LOWORD(wParam), HIWORD(wParam), reinterpret_cast<HWND>(lParam)});
+    return CxDialog::OnCommand(wParam, lParam);
+  }
+  void OnCancel() override { ++cancels; }
+};
+
+// Counts the key-down messages that reach a control.
+class KeySpy : public fw::Window {
+ public:
+  int keyDowns = 0;
+
+ protected:
+  LRESULT WindowProc(UINT message, WPARAM wParam, LPARAM lParam) override {
+    if (message == WM_KEYDOWN) ++keyDowns;
+    return fw::Window::WindowProc(message, wParam, lParam);
+  }
+};
+
+void SetShift(bool down) {
+  BYTE keys[256];
+  ::GetKeyboardState(keys);
+  keys[VK_SHIFT] = down ? 0x80 : 0;
+  keys[VK_LSHIFT] = down ? 0x80 : 0;
+  ::SetKeyboardState(keys);
+}
+
+class CxDialogTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    resources_ = ::LoadLibraryA("Dlls\\ResourceChs.dll");
+    ASSERT_NE(resources_, nullptr) << "run from the program directory";
+    app_.SetResourceModule(resources_);
+    SetShift(false);
+  }
+  void TearDown() override {
+    SetShift(false);
+    if (resources_ != nullptr) ::FreeLibrary(resources_);
+  }
+
+  // Modeless and hidden: hiding a visible top-level window costs seconds under Wine.
+  void OpenDialog(TestDialog& dialog) {
+    ASSERT_TRUE(dialog.Create()) << "template " << IDD_CX_TEST;
+  }
+  // Everything queued goes through the application's pre-translation, as in its loop.
+  void Pump() {
+    MSG msg;
+    while (::PeekMessageA(&msg, nullptr, 0, 0, PM_REMOVE)) {
+      if (!app_.PreTranslateMessage(&msg)) {
+        ::TranslateMessage(&msg);
+        ::DispatchMessageA(&msg);
+      }
+    }
+  }
+  void Key(HWND target, UINT vk) {
+    ::PostMessageA(target, WM_KEYDOWN, vk, 1);
+    ::PostMessageA(target, WM_KEYUP, vk, 0xC0000001);
+    Pump();
+  }
+
+  TestApp app_;
+  HMODULE resources_ = nullptr;
+};
+
+// ---------------------------------------------------------------------------
+// Keys
+
+TEST_F(CxDialogTest, EscNeverClosesAndReachesNoCancel) {
+  TestDialog dialog;
+  OpenDialog(dialog);
+  HWND edit = dialog.Item(IDC_CX_EDIT);
+  KeySpy spy;
+  ASSERT_TRUE(spy.SubclassWindow(edit));
+  ::SetFocus(edit);
+  Key(edit, VK_ESCAPE);
+  EXPECT_EQ(spy.keyDowns, 0) << "swallowed before it reaches the control";
+  Key(edit, 'A');
+  EXPECT_EQ(spy.keyDowns, 1) << "other keys reach the control";
+  EXPECT_TRUE(dialog.IsWindow());
+  EXPECT_EQ(dialog.cancels, 0);
+  EXPECT_TRUE(dialog.commands.empty());
+  EXPECT_EQ(::GetFocus(), edit);
+}
+
+TEST_F(CxDialogTest, EnterOnAButtonPostsItsCommandWithoutClickingIt) {
+  TestDialog dialog;
+  OpenDialog(dialog);
+  for (int id : {IDC_CX_CHECK, IDC_CX_RADIO, IDC_CX_BUTTON}) {
+    dialog.commands.clear();
+    HWND control = dialog.Item(id);
+    ::SetFocus(control);
+    ASSERT_EQ(::GetFocus(), control);
+    Key(control, VK_RETURN);
+    ASSERT_EQ(dialog.commands.size(), 1u) << "control " << id;
+    EXPECT_EQ(dialog.commands[0].id, id);
+    EXPECT_EQ(dialog.commands[0].code, 0);
+    EXPECT_EQ(dialog.commands[0].from, control);
+    EXPECT_EQ(::SendMessageA(control, BM_GETCHECK, 0, 0), BST_UNCHECKED) << "not toggled";
+    EXPECT_EQ(::GetFocus(), control);
+  }
+  EXPECT_EQ(dialog.cancels, 0);
+}
+
+TEST_F(CxDialogTest, EnterInAnEditMovesToTheNextControl) {
+  TestDialog dialog;
+  OpenDialog(dialog);
+  HWND edit = dialog.Item(IDC_CX_EDIT);
+  ::SetFocus(edit);
+  Key(edit, VK_RETURN);
+  EXPECT_EQ(::GetFocus(), dialog.Item(IDC_CX_BUTTON));
+  EXPECT_TRUE(dialog.IsWindow());
+  EXPECT_TRUE(dialog.commands.empty()) << "no IDOK from the dialog manager";
+}
+
+TEST_F(CxDialogTest, TabMovesForwardAndShiftTabBack) {
+  TestDialog dialog;
+  OpenDialog(dialog);
+  HWND check = dialog.Item(IDC_CX_CHECK), radio = dialog.Item(IDC_CX_RADIO);
+  ::SetFocus(check);
+  Key(check, VK_TAB);
+  EXPECT_EQ(::GetFocus(), radio);
+  SetShift(true);
+  Key(radio, VK_TAB);
+  SetShift(false);
+  EXPECT_EQ(::GetFocus(), check);
+}
+
+TEST_F(CxDialogTest, ArrowsAndMnemonicsDoNotMoveTheFocus) {
+  TestDialog dialog;
+  OpenDialog(dialog);
+  HWND check = dialog.Item(IDC_CX_CHECK);
+  ::SetFocus(check);
+  Key(check, VK_DOWN);
+  Key(check, VK_RIGHT);
+  ::PostMessageA(check, WM_SYSKEYDOWN, 'B', 0x20000001);
+  ::PostMessageA(check, WM_SYSCHAR, 'b', 0x20000001);
+  Pump();
+  EXPECT_EQ(::GetFocus(), check);
+  EXPECT_TRUE(dialog.commands.empty());
+}
+
+// ---------------------------------------------------------------------------
+// Colours
+
+TEST_F(CxDialogTest, TextControlsTakeTheirColoursOnTheDialogBrush) {
+  TestDialog dialog;
+  OpenDialog(dialog);
+  ASSERT_NE(dialog.BackBrush(), nullptr);
+  EXPECT_EQ(dialog.BackColor(), RGB(240, 243, 245));
+  struct Case {
+    CxHighlightControl* control;
+    int id;
+    COLORREF normal, highlighted;
+  } cases[] = {
+      {&dialog.text, IDC_CX_STATIC, RGB(0, 0, 255), RGB(255, 0, 0)},
+      {&dialog.group, IDC_CX_GROUP, RGB(0, 128, 0), RGB(128, 0, 128)},
+      {&dialog.check, IDC_CX_CHECK, RGB(10, 20, 30), RGB(200, 100, 50)},
+      {&dialog.radio, IDC_CX_RADIO, RGB(1, 2, 3), RGB(4, 5, 6)},
+  };
+  fw::MemoryDC dc(nullptr, 4, 4);
+  ::SetFocus(dialog.Item(IDC_CX_EDIT));  // no control of the table has the focus
+  for (const Case& c : cases) {
+    c.control->SetTextColors(c.normal, c.highlighted, true);
+    HWND hwnd = dialog.Item(c.id);
+    ::SetTextColor(dc, RGB(99, 99, 99));
+    ::SetBkMode(dc, OPAQUE);
+    LRESULT brush = dialog.SendMessage(WM_CTLCOLORSTATIC, reinterpret_cast<WPARAM>(dc.Get()),
+                                       reinterpret_cast<LPARAM>(hwnd));
+    EXPECT_EQ(reinterpret_cast<HBRUSH>(brush), dialog.BackBrush()) << "control " << c.id;
+    EXPECT_EQ(::GetTextColor(dc), c.normal);
+    EXPECT_EQ(::GetBkMode(dc), TRANSPARENT);
+
+    // The mouse enters: highlighted, captured; it leaves: normal, released.
+    ::SendMessageA(hwnd, WM_MOUSEMOVE, 0, MAKELPARAM(2, 2));
+    EXPECT_TRUE(c.control->Highlighted());
+    EXPECT_EQ(::GetCapture(), hwnd);
+    dialog.SendMessage(WM_CTLCOLORSTATIC, reinterpret_cast<WPARAM>(dc.Get()),
+                       reinterpret_cast<LPARAM>(hwnd));
+    EXPECT_EQ(::GetTextColor(dc), c.highlighted);
+    ::SendMessageA(hwnd, WM_MOUSEMOVE, 0, MAKELPARAM(-5, -5));
+    EXPECT_FALSE(c.control->Highlighted());
+    EXPECT_NE(::GetCapture(), hwnd);
+    dialog.SendMessage(WM_CTLCOLORSTATIC, reinterpret_cast<WPARAM>(dc.Get()),
+                       reinterpret_cast<LPARAM>(hwnd));
+    EXPECT_EQ(::GetTextColor(dc), c.normal);
+  }
+
+  // The button classes are highlighted while they have the focus; the static is not.
+  ::SetFocus(dialog.Item(IDC_CX_CHECK));
+  EXPECT_TRUE(dialog.check.Highlighted());
+  ::SetFocus(dialog.Item(IDC_CX_RADIO));
+  EXPECT_FALSE(dialog.check.Highlighted());
+  EXPECT_TRUE(dialog.radio.Highlighted());
+
+  // The dialog's own background uses the brush; a plain edit keeps the default one.
+  LRESULT own = dialog.SendMessage(WM_CTLCOLORDLG, reinterpret_cast<WPARAM>(dc.Get()),
+                                   reinterpret_cast<LPARAM>(dialog.Handle()));
+  EXPECT_EQ(reinterpret_cast<HBRUSH>(own), dialog.BackBrush());
+  LRESULT edit = dialog.SendMessage(WM_CTLCOLOREDIT, reinterpret_cast<WPARAM>(dc.Get()),
+                                    reinterpret_cast<LPARAM>(dialog.Item(IDC_CX_EDIT)));
+  EXPECT_NE(reinterpret_cast<HBRUSH>(edit), dialog.BackBrush());
+}
+
+TEST_F(CxDialogTest, StaticGetsNotifyStyleAndRunTimeNames) {
+  TestDialog dialog;
+  OpenDialog(dialog);
+  EXPECT_TRUE(::GetWindowLongPtrA(dialog.Item(IDC_CX_STATIC), GWL_STYLE) & SS_NOTIFY);
+  EXPECT_STREQ(dialog.GetRuntimeClass()->name, "CxDialog");
+  EXPECT_TRUE(dialog.IsKindOf(FW_RUNTIME_CLASS(fw::Dialog)));
+  EXPECT_STREQ(dialog.text.GetRuntimeClass()->name, "CxStatic");
+  EXPECT_STREQ(dialog.group.GetRuntimeClass()->name, "CxStaticGroup");
+  EXPECT_STREQ(dialog.check.GetRuntimeClass()->name, "CxCheckBox");
+  EXPECT_STREQ(dialog.radio.GetRuntimeClass()->name, "CxRadioBox");
+  EXPECT_STREQ(dialog.button.GetRuntimeClass()->name, "CxButton");
+  EXPECT_FALSE(dialog.check.IsKindOf(FW_RUNTIME_CLASS(CxRadioBox)));
+}
+
+// ---------------------------------------------------------------------------
+// Button face
+
+// A 32-bit top-down picture of a button, painted through the dialog's WM_DRAWITEM.
+struct Face {
+  int w = 0, h = 0;
+  std::vector<std::uint32_t> px;  // 0x00RRGGBB
+  COLORREF At(int x, int y) const {
+    std::uint32_t p = px[static_cast<size_t>(y) * w + x];
+    return RGB((p >> 16) & 0xFF, (p >> 8) & 0xFF, p & 0xFF);
+  }
+};
+
+Face PaintButton(TestDialog& dialog, int id) {
+  Face face;
+  HWND button = dialog.Item(id);
+  RECT client;
+  ::GetClientRect(button, &client);
+  face.w = client.right;
+  face.h = client.bottom;
+  BITMAPINFO info{};
+  info.bmiHeader = {sizeof(BITMAPINFOHEADER), face.w, -face.h, 1, 32, BI_RGB, 0, 0, 0, 0, 0};
+  void* bits = nullptr;
+  HDC dc = ::CreateCompatibleDC(nullptr);
+  HBITMAP bitmap = ::CreateDIBSection(dc, &info, DIB_RGB_COLORS, &bits, nullptr, 0);
+  HGDIOBJ old = ::SelectObject(dc, bitmap);
+  DRAWITEMSTRUCT item{};
+  item.CtlType = ODT_BUTTON;
+  item.CtlID = static_cast<UINT>(id);
+  item.itemAction = ODA_DRAWENTIRE;
+  item.hwndItem = button;
+  item.hDC = dc;
+  item.rcItem = client;
+  dialog.SendMessage(WM_DRAWITEM, static_cast<WPARAM>(id), reinterpret_cast<LPARAM>(&item));
+  ::GdiFlush();
+  auto* p = static_cast<std::uint32_t*>(bits);
+  face.px.assign(p, p + static_cast<size_t>(face.w) * face.h);
+  ::SelectObject(dc, old);
+  ::DeleteObject(bitmap);
+  ::DeleteDC(dc);
+  return face;
+}
+
+// The gloss at (x, y) over the face colour, as the face's rule gives it.
+COLORREF Gloss(int w, int h, int x, int y, int centreY) {
+  int c = w / 2;
+  int r = static_cast<int>(std::floor(std::sqrt(double(h) * h + double(c) * c) + 0.5));
+  int big = 3 * r;
+  int cy = centreY - big;
+  double d = std::sqrt(double(c - x) * (c - x) + double(cy - y) * (cy - y));
+  if (d >= big) return CxButton::kFaceColor;
+  double f = 1.0 - d / big;
+  auto ch = [f](unsigned g, unsigned p) {
+    unsigned v = static_cast<unsigned>(std::floor(g * f + p));
+    return v > 255 ? 255u : v;
+  };
+  COLORREF g = CxButton::kGlossColor, p = CxButton::kFaceColor;
+  return RGB(ch(GetRValue(g), GetRValue(p)), ch(GetGValue(g), GetGValue(p)),
+             ch(GetBValue(g), GetBValue(p)));
+}
+
+TEST_F(CxDialogTest, ButtonFaceFollowsHoverPressAndDisabledState) {
+  TestDialog dialog;
+  OpenDialog(dialog);
+  HWND button = dialog.Item(IDC_CX_BUTTON);
+  EXPECT_EQ(::GetWindowLongPtrA(button, GWL_STYLE) & BS_TYPEMASK, BS_OWNERDRAW);
+
+  // Disabled: black on all four sides, the plain face colour inside (no gloss).
+  Face off = PaintButton(dialog, IDC_CX_DISABLED);
+  ASSERT_GT(off.w, 10);
+  for (int x = 0; x < off.w; ++x) {
+    EXPECT_EQ(off.At(x, 0), RGB(0, 0, 0)) << x;
+    EXPECT_EQ(off.At(x, off.h - 1), RGB(0, 0, 0)) << x;
+  }
+  for (int y = 0; y < off.h; ++y) {
+    EXPECT_EQ(off.At(0, y), RGB(0, 0, 0)) << y;
+    EXPECT_EQ(off.At(off.w - 1, y), RGB(0, 0, 0)) << y;
+  }
+  for (int x = 1; x < off.w - 1; ++x) EXPECT_EQ(off.At(x, 1), CxButton::kFaceColor) << x;
+
+  struct Case {
+    const char* state;
+    int centreY;  // in units of h/2
+    COLORREF topLeft, bottomRight;
+  };
+  Face normal = PaintButton(dialog, IDC_CX_BUTTON);
+  int w = normal.w, h = normal.h;
+  const int x = w / 2, y = 1;
+  EXPECT_EQ(normal.At(x, y), Gloss(w, h, x, y, h)) << "gloss from above";
+  EXPECT_NE(normal.At(x, y), CxButton::kFaceColor);
+  EXPECT_EQ(normal.At(w / 2, 0), RGB(128, 128, 128));
+  EXPECT_EQ(normal.At(0, h / 2), RGB(128, 128, 128));
+  EXPECT_EQ(normal.At(w / 2, h - 1), RGB(0, 0, 0));
+  EXPECT_EQ(normal.At(w - 1, h / 2), RGB(0, 0, 0));
+
+  ::SendMessageA(button, WM_MOUSEMOVE, 0, MAKELPARAM(3, 3));
+  EXPECT_TRUE(dialog.button.Hover());
+  EXPECT_EQ(::GetCapture(), button);
+  Face hover = PaintButton(dialog, IDC_CX_BUTTON);
+  EXPECT_EQ(hover.At(x, y), Gloss(w, h, x, y, 3 * h / 2));
+  EXPECT_GT(GetRValue(hover.At(x, h - 2)), GetRValue(normal.At(x, h - 2)) - 1);
+
+  ::SendMessageA(button, WM_LBUTTONDOWN, MK_LBUTTON, MAKELPARAM(3, 3));
+  EXPECT_TRUE(dialog.button.Pressed());
+  Face pressed = PaintButton(dialog, IDC_CX_BUTTON);
+  EXPECT_EQ(pressed.At(x, y), Gloss(w, h, x, y, 2 * h));
+  EXPECT_EQ(pressed.At(w / 2, 0), RGB(0, 0, 0));
+  EXPECT_EQ(pressed.At(w / 2, h - 1), RGB(128, 128, 128));
+  // Pressed and focused (the press took the focus): the focus rectangle 3 pixels in.
+  ASSERT_EQ(::GetFocus(), button);
+  EXPECT_EQ(pressed.At(3, h / 2), RGB(0, 0, 0));
+  EXPECT_EQ(pressed.At(w - 4, h / 2), RGB(0, 0, 0));
+  EXPECT_NE(normal.At(3, h / 2), RGB(0, 0, 0)) << "no focus rectangle before";
+
+  // Leaving while pressed keeps the capture; the release outside drops hover and capture.
+  ::SendMessageA(button, WM_MOUSEMOVE, MK_LBUTTON, MAKELPARAM(-20, -20));
+  EXPECT_FALSE(dialog.button.Hover());
+  EXPECT_EQ(::GetCapture(), button);
+  ::SendMessageA(button, WM_LBUTTONUP, 0, MAKELPARAM(-20, -20));
+  EXPECT_FALSE(dialog.button.Pressed());
+  EXPECT_FALSE(dialog.button.Hover());
+  EXPECT_NE(::GetCapture(), button);
+  // A release inside hovers and captures.
+  ::SendMessageA(button, WM_LBUTTONDOWN, MK_LBUTTON, MAKELPARAM(3, 3));
+  ::SendMessageA(button, WM_LBUTTONUP, 0, MAKELPARAM(3, 3));
+  EXPECT_TRUE(dialog.button.Hover());
+  EXPECT_EQ(::GetCapture(), button);
+  ::ReleaseCapture();
+  Pump();
+}
+
+TEST_F(CxDialogTest, ButtonClassLosesDoubleClicksForEveryButton) {
+  TestDialog dialog;
+  OpenDialog(dialog);
+  EXPECT_EQ(::GetClassLongPtrA(dialog.Item(IDC_CX_BUTTON), GCL_STYLE) & CS_DBLCLKS, 0u);
+  HWND plain = ::CreateWindowA("Button", "plain", WS_CHILD, 0, 0, 10, 10, dialog.Handle(),
+                               nullptr, nullptr, nullptr);
+  ASSERT_NE(plain, nullptr);
+  EXPECT_EQ(::GetClassLongPtrA(plain, GCL_STYLE) & CS_DBLCLKS, 0u);
+  ::DestroyWindow(plain);
+}
+
+// ---------------------------------------------------------------------------
+// Tab control
+
+TEST_F(CxDialogTest, TabControlLaysOutPagesUnderItsRowsAndFillsItsBackground) {
+  INITCOMMONCONTROLSEX init{sizeof init, ICC_TAB_CLASSES};
+  ASSERT_TRUE(::InitCommonControlsEx(&init));
+  TestDialog dialog;
+  OpenDialog(dialog);
+  CxTabCtrl tabs;
+  RECT rect{10, 10, 110, 160};
+  ASSERT_TRUE(tabs.Create(WC_TABCONTROLA, "", WS_CHILD | WS_VISIBLE | TCS_MULTILINE, rect, &dialog));
+  EXPECT_TRUE(tabs.GetStyle() & TCS_OWNERDRAWFIXED);
+  EXPECT_EQ(tabs.TabFont(), nullptr) << "created without a font";
+
+  // Enough tabs for two rows in a narrow control.
+  const char* labels[] = {"第一页", "第二页", "第三页", "第四页"};
+  for (int i = 0; i < 4; ++i) {
+    TCITEMA item{};
+    item.mask = TCIF_TEXT;
+    item.pszText = const_cast<char*>(labels[i]);
+    tabs.SendMessage(TCM_INSERTITEMA, i, reinterpret_cast<LPARAM>(&item));
+  }
+  fw::Window page;
+  RECT none{0, 0, 5, 5};
+  ASSERT_TRUE(page.Create(nullptr, "page", WS_CHILD, none, &tabs));
+  EXPECT_TRUE(tabs.SetPage(0, &page));
+  EXPECT_FALSE(tabs.SetPage(32, &page));
+  tabs.MoveWindow(10, 10, 120, 200);  // WM_SIZE lays the pages out
+  int rows = static_cast<int>(tabs.SendMessage(TCM_GETROWCOUNT));
+  ASSERT_GE(rows, 2) << "the layout is to be seen with several rows";
+  RECT placed;
+  ::GetWindowRect(page, &placed);
+  ::MapWindowPoints(nullptr, tabs, reinterpret_cast<POINT*>(&placed), 2);
+  RECT own;
+  ::GetWindowRect(tabs, &own);
+  ::MapWindowPoints(nullptr, tabs, reinterpret_cast<POINT*>(&own), 2);
+  EXPECT_EQ(placed.top, own.top + rows * 16 + 6);
+  if (rows == 2) {
+    EXPECT_EQ(placed.top, own.top + 38);
+  }
+  EXPECT_EQ(placed.left, own.left + 2);
+  EXPECT_EQ(placed.right, own.right - 2);
+  EXPECT_EQ(placed.bottom, own.bottom - 2);
+
+  tabs.SetBackColor(RGB(10, 200, 30));
+  fw::ClientDC screen(nullptr);
+  fw::MemoryDC memory(screen, 120, 200);
+  ::SetPixel(memory, 60, 150, RGB(1, 2, 3));
+  EXPECT_EQ(tabs.SendMessage(WM_ERASEBKGND, reinterpret_cast<WPARAM>(memory.Get())), TRUE);
+  EXPECT_EQ(::GetPixel(memory, 60, 150), RGB(10, 200, 30));
+  EXPECT_EQ(::GetBkMode(memory), OPAQUE) << "the background mode is put back";
+}
+
+// ---------------------------------------------------------------------------
+// Modal: the idle hook runs with count 100; the screenshot is taken from there.
+
+std::string ArtifactsDir() {
+  char value[MAX_PATH] = {};
+  if (!::GetEnvironmentVariableA("QUORVEL_ARTIFACTS", value, sizeof value)) return ".";
+  std::string dir = value;
+  if (!dir.empty() && dir[0] == '/') {
+    for (char& c : dir)
+      if (c == '/') c = '\\';
+    dir = "Z:" + dir;
+  }
+  ::CreateDirectoryA(dir.c_str(), nullptr);
+  return dir;
+}
+
+// Writes the window as it shows into a 24-bit BMP; returns the pixels (bottom-up rows).
+bool Capture(HWND hwnd, const std::string& file, std::vector<unsigned char>& pixels, int& width,
+             int& height, int& stride) {
+  ::RedrawWindow(hwnd, nullptr, nullptr,
+                 RDW_INVALIDATE | RDW_ERASE | RDW_FRAME | RDW_ALLCHILDREN | RDW_UPDATENOW);
+  RECT rect;
+  ::GetWindowRect(hwnd, &rect);
+  width = rect.right - rect.left;
+  height = rect.bottom - rect.top;
+  HDC source = ::GetWindowDC(hwnd);
+  fw::MemoryDC memory(source, width, height);
+  bool copied = memory.Valid() && ::BitBlt(memory, 0, 0, width, height, source, 0, 0, SRCCOPY);
+  ::ReleaseDC(hwnd, source);
+  if (!copied) return false;
+  BITMAPINFOHEADER info{sizeof info, width, height, 1, 24, BI_RGB, 0, 0, 0, 0, 0};
+  stride = (width * 3 + 3) & ~3;
+  pixels.assign(static_cast<size_t>(stride) * height, 0);
+  ::GetDIBits(memory, memory.BitmapHandle(), 0, height, pixels.data(),
+              reinterpret_cast<BITMAPINFO*>(&info), DIB_RGB_COLORS);
+  BITMAPFILEHEADER head{};
+  head.bfType = 0x4D42;
+  head.bfOffBits = sizeof head + sizeof info;
+  head.bfSize = head.bfOffBits + static_cast<DWORD>(pixels.size());
+  HANDLE out = ::CreateFileA(file.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, 0, nullptr);
+  if (out == INVALID_HANDLE_VALUE) return false;
+  DWORD written = 0;
+  ::WriteFile(out, &head, sizeof head, &written, nullptr);
+  ::WriteFile(out, &info, sizeof info, &written, nullptr);
+  ::WriteFile(out, pixels.data(), static_cast<DWORD>(pixels.size()), &written, nullptr);
+  ::CloseHandle(out);
+  return true;
+}
+
+TEST_F(CxDialogTest, ModalDialogRunsIdleAndShowsItsColours) {
+  TestDialog dialog;
+  bool captured = false;
+  COLORREF corner = 0;
+  app_.onModalIdle = [&] {
+    HWND hwnd = dialog.Handle();
+    if (hwnd == nullptr) return;
+    ::SendMessageA(dialog.Item(IDC_CX_CHECK), BM_SETCHECK, BST_CHECKED, 0);
+    ::SetWindowTextA(dialog.Item(IDC_CX_EDIT), "编辑框");
+    dialog.text.SetTextColors(RGB(0, 0, 255), RGB(255, 0, 0), true);
+    ::SetFocus(dialog.Item(IDC_CX_BUTTON));
+    std::vector<unsigned char> px;
+    int w = 0, h = 0, stride = 0;
+    captured = Capture(hwnd, ArtifactsDir() + "\\cx_dialog.bmp", px, w, h, stride);
+    if (captured) {
+      // A point of the client area left of the controls' column, near the bottom.
+      POINT p{4, 0};
+      RECT client;
+      ::GetClientRect(hwnd, &client);
+      p.y = client.bottom - 4;
+      ::ClientToScreen(hwnd, &p);
+      RECT win;
+      ::GetWindowRect(hwnd, &win);
+      int x = p.x - win.left, y = p.y - win.top;
+      const unsigned char* row = px.data() + static_cast<size_t>(stride) * (h - 1 - y);
+      corner = RGB(row[3 * x + 2], row[3 * x + 1], row[3 * x]);
+    }
+    dialog.EndDialog(IDOK);
+  };
+  app_.stopDialog = &dialog;
+  ::PostThreadMessageA(::GetCurrentThreadId(), TestApp::kStop, 0, 0);
+  EXPECT_EQ(dialog.DoModal(), IDOK) << "ended from the idle hook";
+  app_.stopDialog = nullptr;
+  Pump();
+  EXPECT_TRUE(captured);
+  EXPECT_EQ(corner, RGB(240, 243, 245)) << "the dialog background";
+  int hundreds = 0;
+  for (long c : app_.idleCounts) hundreds += c == 100;
+  EXPECT_GE(hundreds, 1);
+}
+
+}  // namespace
