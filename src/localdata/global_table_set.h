@@ -8,6 +8,7 @@
 #include <cstdint>
 
 #include "bus/bus_types.h"
+#include "localdata/quote_record.h"
 
 namespace localdata {
 
@@ -116,11 +117,12 @@ inline constexpr std::size_t kPathSize = 260;
 
 // The watch-list object of the set (23,936 bytes in the 32-bit layout).
 struct WatchList {
-  void* operations;                   // 0
+  const WatchListOperations* operations;  // 0: provided by the global-data module
   unsigned char reserved4[4];         // 4
-  unsigned char subscription[8332];   // 8
-  int32_t quoteCount;                 // 8340
-  unsigned char quotes[23620 - 8344]; // 8344: 352-byte quote records
+  SubscriptionState subscription;     // 8
+  int32_t quoteCount;                 // 8340: written by the watch-list windows
+  QuoteRecord quotes[kMaxQuoteRecords];  // 8344
+  unsigned char reserved22424[23620 - 22424];  // 22424
   int32_t leadingWord;                // 23620: -1 when no file exists
   GroupTable* contractGroups;         // 23624
   GroupTable* combinationGroups;      // 23628
@@ -131,6 +133,7 @@ struct WatchList {
 LAYOUT32_ASSERT(offsetof(WatchList, subscription) == 8, "subscription state at 8");
 LAYOUT32_ASSERT(offsetof(WatchList, quoteCount) == 8340, "quote count at 8340");
 LAYOUT32_ASSERT(offsetof(WatchList, quotes) == 8344, "quote records at 8344");
+LAYOUT32_ASSERT(offsetof(WatchList, reserved22424) == 22424, "40 quote records end at 22424");
 LAYOUT32_ASSERT(offsetof(WatchList, leadingWord) == 23620, "leading word at 23620");
 LAYOUT32_ASSERT(offsetof(WatchList, contractGroups) == 23624, "contract groups at 23624");
 LAYOUT32_ASSERT(offsetof(WatchList, combinationGroups) == 23628, "combination groups at 23628");
@@ -201,10 +204,95 @@ bool appendListEntry(ListBlock** slot, const void* entry, std::size_t entrySize,
 // Entries of a list that are safe to read: count clamped to 0 .. capacity.
 int listCount(const ListBlock* block);
 
+struct StrategyLeg {
+  char direction[2];   // +0: "0" takes the bid side of the leg
+  char text2[2];       // +2
+  int32_t divisor;     // +4: volume divisor (0 is read as 1)
+  int32_t multiplier;  // +8: price multiplier
+  int32_t zero12;      // +12
+  double value;        // +16
+};
+LAYOUT32_ASSERT(offsetof(StrategyLeg, divisor) == 4, "leg divisor at +4");
+LAYOUT32_ASSERT(offsetof(StrategyLeg, multiplier) == 8, "leg multiplier at +8");
+LAYOUT32_ASSERT(offsetof(StrategyLeg, value) == 16, "leg value at +16");
+LAYOUT32_ASSERT(sizeof(StrategyLeg) == 24, "a strategy leg is 24 bytes");
+
+// One combination strategy (rows of "查询组合策略").
+struct StrategyRecord {
+  char exchangeCode[2];  // 0
+  char code[10];         // 2
+  char text12[2];        // 12
+  char text14[2];        // 14
+  char text16[2];        // 16
+  char zero18[2];        // 18
+  int32_t number20;      // 20
+  StrategyLeg legs[4];   // 24
+};
+LAYOUT32_ASSERT(offsetof(StrategyRecord, code) == 2, "strategy code at 2");
+LAYOUT32_ASSERT(offsetof(StrategyRecord, text12) == 12, "strategy text at 12");
+LAYOUT32_ASSERT(offsetof(StrategyRecord, text14) == 14, "strategy text at 14");
+LAYOUT32_ASSERT(offsetof(StrategyRecord, text16) == 16, "strategy text at 16");
+LAYOUT32_ASSERT(offsetof(StrategyRecord, number20) == 20, "strategy number at 20");
+LAYOUT32_ASSERT(offsetof(StrategyRecord, legs) == 24, "strategy legs at 24");
+LAYOUT32_ASSERT(sizeof(StrategyRecord) == 120, "strategy record is 120 bytes");
+
+struct OrderTypeRecord {
+  char text[4][2];
+};
+LAYOUT32_ASSERT(sizeof(OrderTypeRecord) == 8, "order-type record is 8 bytes");
+
 int AddExchange(BusEntry bus, const ExchangeRecord& record);
+int AddOrderType(BusEntry bus, const OrderTypeRecord& record);
+int AddStrategy(BusEntry bus, const StrategyRecord& record);
+// The first strategy whose five texts equal the arguments (exact terminated texts), or
+// null (also when there is no set or an argument is null).
+StrategyRecord* FindStrategy(BusEntry bus, const char* exchangeCode, const char* strategyCode,
+                             const char* text12, const char* text14, const char* text16);
+// The same lookup in a set already fetched.
+StrategyRecord* findStrategyIn(GlobalTableSet* set, const char* exchangeCode,
+                               const char* strategyCode, const char* text12, const char* text14,
+                               const char* text16);
 void ClearCombinationMarks(BusEntry bus);
 void MarkCombinationExchange(BusEntry bus, const char* exchangeCode);
 ListBlock* GetExchangeBlock(BusEntry bus);
 int AddCombinedContract(BusEntry bus, const CombinedContractRecord& record);
+
+// Byte 94 of the first exchange whose code and third text (offset 62) equal the texts.
+int GetExchangeFlag(BusEntry bus, const char* exchangeCode, const char* text);
+// 1 and the exchange's name copied into out (out limits as CopyErrorText); 0 and an empty
+// out when no exchange has that code.
+int GetExchangeName(BusEntry bus, const char* exchangeCode, char* out, int outSize);
+
+inline constexpr int kContractGroups = 0;
+inline constexpr int kCombinationGroups = 1;
+inline constexpr std::size_t kNewContractGroupTableSize = 52;
+inline constexpr std::size_t kNewCombinationGroupTableSize = 700;
+inline constexpr char kGroupExists[] = "组名已经存在，不允许增加同名组！";
+inline constexpr char kOutOfMemory[] = "申请内存失败！";
+
+// Adds a group named name (at most 30 characters) to the contract-group (0) or
+// combination-group (1) table, in front of the first group not made for an exchange.
+// A group of that name already there is flagged as an exchange group and the result is 0
+// with kGroupExists; an allocation failure gives 0 with kOutOfMemory.
+int AddWatchGroup(BusEntry bus, int table, const char* name, char* err, int errLen);
+// One contract group per exchange in list order, and one combination group for each
+// exchange with combined contracts; errors are ignored.
+void AddExchangeGroups(BusEntry bus);
+
+inline constexpr std::size_t kCombinedOrderSize = 272;
+
+// A combined-order record; the list knows it by the texts at 0, 40 and 62.
+struct CombinedOrderRecord {
+  unsigned char bytes[kCombinedOrderSize];
+};
+static_assert(sizeof(CombinedOrderRecord) == 272, "combined-order record is 272 bytes");
+
+int AddCombinedOrder(BusEntry bus, const CombinedOrderRecord& record);
+// Replaces the first record with the same three key texts: 1. With no list yet, the list
+// is created holding the record (1 when that worked). 0 when a list has no such record.
+int UpdateCombinedOrder(BusEntry bus, const CombinedOrderRecord& record);
+// 1 and the record copied into out, or 0 and out zero-filled.
+int FindCombinedOrder(BusEntry bus, const char* text40, const char* text62, const char* text0,
+                      CombinedOrderRecord* out);
 
 }  // namespace localdata

@@ -1,0 +1,335 @@
+// Watch-list quotes: code parsing, partial-push merging, combination prices from the
+// strategy list, notifications through the watch-list's operations and the quote
+// subscription text.
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "bus/bus_value.h"
+#include "bus/global_memory.h"
+#include "localdata/global_table_set.h"
+#include "localdata/watch_quotes.h"
+#include "requests/request_command.h"
+#include "requests/request_record.h"
+#include "tests/kit/fake_hub.h"
+
+namespace {
+
+using localdata::ComboCode;
+using localdata::GlobalTableSet;
+using localdata::Quote;
+using localdata::QuoteRecord;
+using localdata::StrategyRecord;
+using localdata::WatchList;
+
+class WatchQuoteTest : public ::testing::Test {
+ protected:
+  WatchQuoteTest() : set(new GlobalTableSet()) {
+    current = this;
+    set->watchList.operations = &operations;
+    hub.Module("_GlobalData").On("_GetGlobalTableSet", Answer::Do([this](const BusCall& c) {
+      const uint32_t address = hasSet ? static_cast<uint32_t>(AddressToBus(set.get())) : 0;
+      std::memcpy(c.out, &address, 4);
+      return 1;
+    }));
+    hub.Module("_Communication")
+        .On("_MakeRequestNo", Answer::Do([](const BusCall& c) {
+          const uint32_t number = 77;
+          std::memcpy(c.out, &number, sizeof number);
+          return 1;
+        }))
+        .On("_SADoFunction", Answer::Do([this](const BusCall& c) {
+          auto* record = BusToPointer<requests::RequestRecord*>(c.Item(0).c_str());
+          sent.push_back(requests::LineOf(record->requestHead, 0));
+          requests::freeRecord(bus, record);  // the communication module is done with it
+          return 1;
+        }));
+  }
+
+  ~WatchQuoteTest() override {
+    if (set->strategies != nullptr) GlobalZeroFree(set->strategies);
+    current = nullptr;
+  }
+
+  void TearDown() override {
+    EXPECT_EQ(hub.LiveBlocks(), 0u);
+    EXPECT_EQ(hub.BadFrees(), 0);
+  }
+
+  static void BUS_CALL QuoteChanged(WatchList* self, QuoteRecord* record) {
+    EXPECT_EQ(self, &current->set->watchList);
+    current->notified.push_back(record->quote.code);
+  }
+
+  QuoteRecord& Add(const char* exchange, const char* code, const char* name = "n",
+                   int marker = 0) {
+    WatchList& list = set->watchList;
+    QuoteRecord& r = list.quotes[list.quoteCount++];
+    std::strcpy(r.quote.exchange, exchange);
+    std::strcpy(r.quote.code, code);
+    std::strcpy(r.quote.name, name);
+    r.subscribed = marker;
+    return r;
+  }
+
+  // A strategy row: side "0" (bid, row A) or "1" (ask, row B), legs {direction, divisor, mult}.
+  struct Leg {
+    const char* direction;
+    int divisor;
+    int multiplier;
+  };
+  void Strategy(const char* exchange, const char* code, const char* side, std::vector<Leg> legs) {
+    StrategyRecord row{};
+    std::strcpy(row.exchangeCode, exchange);
+    std::strcpy(row.code, code);
+    std::strcpy(row.text12, "0");
+    std::strcpy(row.text14, side);
+    std::strcpy(row.text16, "0");
+    for (std::size_t k = 0; k < legs.size(); ++k) {
+      std::strcpy(row.legs[k].direction, legs[k].direction);
+      row.legs[k].divisor = legs[k].divisor;
+      row.legs[k].multiplier = legs[k].multiplier;
+    }
+    ASSERT_EQ(localdata::AddStrategy(bus, row), 1);
+  }
+
+  static Quote Push(const char* exchange, const char* code, const char* name, double last,
+                    double bid = 0, int bidVolume = 0, double ask = 0, int askVolume = 0) {
+    Quote q{};
+    std::strcpy(q.exchange, exchange);
+    std::strcpy(q.code, code);
+    std::strcpy(q.name, name);
+    q.lastPrice = last;
+    q.bidPrice = bid;
+    q.bidVolume = bidVolume;
+    q.askPrice = ask;
+    q.askVolume = askVolume;
+    return q;
+  }
+
+  // The spread of the examples: SP a0901&a0905 with multipliers 1 and -1.
+  void SpreadStrategies() {
+    Strategy("A", "SP", "0", {{"0", 0, 1}, {"1", 2, -1}});
+    Strategy("A", "SP", "1", {{"1", 1, 1}, {"0", 1, -1}});
+  }
+
+  inline static WatchQuoteTest* current = nullptr;
+  localdata::WatchListOperations operations{&WatchQuoteTest::QuoteChanged};
+  FakeHub hub;
+  BusEntry bus = FakeHub::Entry();
+  std::unique_ptr<GlobalTableSet> set;
+  bool hasSet = true;
+  std::vector<std::string> notified;
+  std::vector<std::string> sent;
+};
+
+TEST(ComboCodeTest, ParsesStrategyAndLegsAndRejectsMalformedCodes) {
+  struct Case {
+    const char* code;
+    const char* strategy;
+    int legCount;
+    std::vector<std::string> legs;
+    bool matches;  // exchange and whole code kept
+  };
+  const Case cases[] = {
+      {"a0901", "", 1, {}, true},
+      {"SP a0901&a0905", "SP", 2, {"a0901", "a0905"}, true},
+      {"SPC a&b&c&d", "SPC", 4, {"a", "b", "c", "d"}, true},
+      {"SP a&b&c&d&e", "SP", 4, {"a", "b", "c", "d"}, false},
+      {"SP a&b x", "SP", 1, {"a"}, false},
+      {"a&b", "", 0, {}, false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.code);
+    ComboCode code;
+    std::memset(&code, 0x5A, sizeof code);
+    localdata::ParseComboCode("A", c.code, &code);
+    EXPECT_STREQ(code.strategy, c.strategy);
+    EXPECT_EQ(code.legCount, c.legCount);
+    for (std::size_t k = 0; k < 4; ++k) {
+      EXPECT_STREQ(code.legs[k], k < c.legs.size() ? c.legs[k].c_str() : "");
+    }
+    EXPECT_STREQ(code.exchange, c.matches ? "A" : "");
+    EXPECT_STREQ(code.code, c.matches ? c.code : "");
+  }
+}
+
+TEST(ComboCodeTest, Q4RoundsHalvesUpToFourDecimals) {
+  EXPECT_DOUBLE_EQ(localdata::Q4(1.23456), 1.2346);
+  EXPECT_DOUBLE_EQ(localdata::Q4(-1.23455), -1.2345);
+  EXPECT_DOUBLE_EQ(localdata::Q4(100000), 100000);
+}
+
+TEST_F(WatchQuoteTest, SpreadPricesFollowTheStrategyRows) {
+  SpreadStrategies();
+  Add("A", "a0901");
+  Add("A", "a0905");
+  QuoteRecord& spread = Add("A", "SP a0901&a0905");
+  spread.quote.bidPrice = 5;
+  spread.quote.bidVolume = 9;
+  spread.quote.askPrice = 7;
+  spread.quote.askVolume = 2;
+
+  ASSERT_TRUE(localdata::UpdateWatchQuote(bus, Push("A", "a0905", "n", 3400.25, 3398, 4, 3402, 6)));
+  ASSERT_TRUE(localdata::UpdateWatchQuote(bus, Push("A", "a0901", "n", 3500.5, 3499, 10, 3501, 8)));
+  EXPECT_EQ(notified, (std::vector<std::string>{"a0905", "SP a0901&a0905", "a0901",
+                                                "SP a0901&a0905"}));
+  const Quote& q = spread.quote;
+  EXPECT_DOUBLE_EQ(q.lastPrice, 100.25);
+  EXPECT_EQ(q.comboBidVolume, 3);          // min(10 / 1, 6 / 2)
+  EXPECT_DOUBLE_EQ(q.comboBidPrice, 97);   // 3499 - 3402
+  EXPECT_EQ(q.comboAskVolume, 4);          // min(8, 4)
+  EXPECT_DOUBLE_EQ(q.comboAskPrice, 103);  // 3501 - 3398
+  // The divisor 0 was turned into 1 in the strategy list itself.
+  EXPECT_EQ(localdata::FindStrategy(bus, "A", "SP", "0", "0", "0")->legs[0].divisor, 1);
+
+  // The second leg without a last price gives the sentinel; a0905 without an ask price
+  // adds nothing to the bid side.
+  ASSERT_TRUE(localdata::UpdateWatchQuote(bus, Push("A", "a0905", "n", 0, 3398, 4, 0, 6)));
+  EXPECT_DOUBLE_EQ(q.lastPrice, 100000);
+  EXPECT_DOUBLE_EQ(q.comboBidPrice, 3499);  // a leg without a positive price adds nothing
+  EXPECT_DOUBLE_EQ(q.comboAskPrice, 103);
+
+  // One lot on a0905's ask with divisor 2 makes 0 combinations: the exchange's own bid stays.
+  ASSERT_TRUE(localdata::UpdateWatchQuote(bus, Push("A", "a0905", "n", 3400, 3398, 4, 3402, 1)));
+  EXPECT_EQ(q.comboBidVolume, 9);
+  EXPECT_DOUBLE_EQ(q.comboBidPrice, 5);
+  EXPECT_EQ(q.comboAskVolume, 4);
+  EXPECT_DOUBLE_EQ(q.comboAskPrice, 103);
+}
+
+TEST_F(WatchQuoteTest, MissingStrategyKeepsTheExchangesOwnCombinationQuote) {
+  Add("A", "a0901");
+  Add("A", "a0905");
+  QuoteRecord& spread = Add("A", "SP a0901&a0905");
+  ASSERT_TRUE(localdata::UpdateWatchQuote(
+      bus, Push("A", "SP a0901&a0905", "n", 12.5, 11, 3, 14, 2)));
+  EXPECT_EQ(notified, std::vector<std::string>{"SP a0901&a0905"});
+  EXPECT_DOUBLE_EQ(spread.quote.lastPrice, 12.5);
+  EXPECT_EQ(spread.quote.comboBidVolume, 3);
+  EXPECT_DOUBLE_EQ(spread.quote.comboBidPrice, 11);
+  EXPECT_EQ(spread.quote.comboAskVolume, 2);
+  EXPECT_DOUBLE_EQ(spread.quote.comboAskPrice, 14);
+}
+
+TEST_F(WatchQuoteTest, LegPushUpdatesOnlyWellFormedCombinationsOfItsExchange) {
+  SpreadStrategies();
+  Strategy("B", "SP", "0", {{"0", 1, 1}, {"1", 1, -1}});
+  Strategy("B", "SP", "1", {{"1", 1, 1}, {"0", 1, -1}});
+  Add("A", "a0901");
+  Add("A", "a0905");
+  Add("B", "a0901");
+  Add("B", "a0905");
+  Add("B", "SP a0901&a0905");
+  Add("A", "SP a0901&a0905");
+  Add("A", "SP a0901&a0901");      // the same leg twice: computed twice
+  Add("A", "SP a0901&a0909");      // a leg without a record: skipped
+  Add("A", "SP a0901&a0905 x");    // two blanks: never computed
+  ASSERT_TRUE(localdata::UpdateWatchQuote(bus, Push("A", "a0905", "n", 10)));
+  notified.clear();
+  ASSERT_TRUE(localdata::UpdateWatchQuote(bus, Push("A", "a0901", "n", 30)));
+  EXPECT_EQ(notified, (std::vector<std::string>{"a0901", "SP a0901&a0905", "SP a0901&a0901",
+                                                "SP a0901&a0901"}));
+  EXPECT_DOUBLE_EQ(set->watchList.quotes[5].quote.lastPrice, 20);
+  EXPECT_DOUBLE_EQ(set->watchList.quotes[4].quote.lastPrice, 0);  // exchange B untouched
+
+  notified.clear();
+  EXPECT_FALSE(localdata::UpdateWatchQuote(bus, Push("A", "SP a0901&a0909", "n", 1)));
+  EXPECT_FALSE(localdata::UpdateWatchQuote(bus, Push("A", "zz", "n", 1)));
+  EXPECT_TRUE(notified.empty());
+  hasSet = false;
+  EXPECT_FALSE(localdata::UpdateWatchQuote(bus, Push("A", "a0901", "n", 1)));
+}
+
+TEST_F(WatchQuoteTest, PartialPushMergesPricesAndExtremes) {
+  struct Case {
+    const char* what;
+    double storedHigh, storedLow, pushedHigh, pushedLow, last;
+    double high, low;
+  };
+  const Case cases[] = {
+      {"last above the high raises it", 100, 90, 0, 0, 105, 105, 90},
+      {"last below the high keeps it", 100, 90, 0, 0, 95, 100, 90},
+      {"pushed extremes win", 100, 90, 120, 80, 95, 120, 80},
+      {"last below the low lowers it", 100, 90, 0, 0, 85, 100, 85},
+      {"a low of 0 is never raised", 100, 0, 0, 0, 95, 100, 0},
+  };
+  QuoteRecord& r = Add("A", "a0901", "name");
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    r.quote.highestPrice = c.storedHigh;
+    r.quote.lowestPrice = c.storedLow;
+    r.quote.price88 = 1;
+    r.quote.depth[0].spare12 = 9;
+    r.quote.depth[2].askVolume = 1;
+    Quote p = Push("A", "a0901", "", c.last, 3, 4, 5, 6);
+    p.highestPrice = c.pushedHigh;
+    p.lowestPrice = c.pushedLow;
+    p.price88 = 2;                 // not merged
+    p.depth[0].spare12 = 7;        // spare bytes are not merged
+    p.depth[2].askVolume = 11;     // level 4 ask volume is merged
+    p.level5BidVolume = 12;
+    p.level5AskVolume = 13;
+    p.comboBidVolume = 14;
+    ASSERT_TRUE(localdata::UpdateWatchQuote(bus, p));
+    EXPECT_DOUBLE_EQ(r.quote.highestPrice, c.high);
+    EXPECT_DOUBLE_EQ(r.quote.lowestPrice, c.low);
+    EXPECT_DOUBLE_EQ(r.quote.lastPrice, c.last);
+    EXPECT_STREQ(r.quote.name, "name");
+    EXPECT_DOUBLE_EQ(r.quote.price88, 1);
+    EXPECT_EQ(r.quote.depth[0].spare12, 9);
+    EXPECT_EQ(r.quote.depth[2].askVolume, 11);
+    EXPECT_EQ(r.quote.level5BidVolume, 12);
+    EXPECT_EQ(r.quote.level5AskVolume, 13);
+    EXPECT_EQ(r.quote.comboBidVolume, 14);
+    EXPECT_EQ(r.quote.bidVolume, 4);
+    EXPECT_EQ(r.quote.askVolume, 6);
+  }
+}
+
+TEST_F(WatchQuoteTest, SubscriptionIsSentOnceUntilTheNextResubscription) {
+  Add("A", "a0901", "");
+  Add("A", "a0905", "", 1);
+  localdata::ResubscribeWatchList(bus);
+  ASSERT_EQ(sent.size(), 1u);
+  EXPECT_NE(sent[0].find("|A,a0901;A,a0905;#;|-1|"), std::string::npos) << sent[0];
+  const auto& state = set->watchList.subscription;
+  EXPECT_EQ(state.subscribed, 1);
+  EXPECT_EQ(state.firstCount, 2);
+  EXPECT_STREQ(state.first[1].code, "a0905");
+  EXPECT_EQ(state.first[1].marker, 1);
+
+  // A partial push for a record without a name refreshes only the second list.
+  Add("B", "b1");
+  EXPECT_FALSE(localdata::UpdateWatchQuote(bus, Push("A", "a0901", "", 1)));
+  EXPECT_EQ(sent.size(), 1u);
+  EXPECT_EQ(state.firstCount, 2);
+  EXPECT_EQ(state.secondCount, 3);
+  EXPECT_STREQ(state.second[2].exchange, "B");
+
+  localdata::ResubscribeWatchList(bus);
+  ASSERT_EQ(sent.size(), 2u);
+  EXPECT_NE(sent[1].find("|A,a0901;A,a0905;#;B,b1;|-1|"), std::string::npos) << sent[1];
+  EXPECT_EQ(state.secondCount, 0);
+}
+
+TEST_F(WatchQuoteTest, SubscriptionTextDropsWholeEntriesBeyond1023Characters) {
+  for (int i = 0; i < localdata::kMaxQuoteRecords; ++i) {
+    std::string code = std::to_string(100 + i) + std::string(26, 'x');  // 29 characters
+    Add("A", code.c_str(), "n", i == 0 ? 1 : 0);
+  }
+  localdata::fillSubscriptionLists(bus, set->watchList);
+  ASSERT_EQ(sent.size(), 1u);
+  char text[localdata::kSubscriptionTextBuffer];
+  const int length = localdata::subscriptionText(set->watchList.subscription, text, sizeof text);
+  // 34 bytes for the marked first entry, 32 for each other: 30 more fit in 1023.
+  EXPECT_EQ(length, 34 + 30 * 32);
+  EXPECT_EQ(std::strlen(text), static_cast<std::size_t>(length));
+  EXPECT_EQ(std::string(text).rfind("A,"), static_cast<std::size_t>(length - 32));
+  EXPECT_NE(sent[0].find(std::string("|") + text + "|-1|"), std::string::npos);
+}
+
+}  // namespace
