@@ -9,6 +9,7 @@
 #include "bus/bus_texts.h"
 #include "bus/bus_value.h"
 #include "bus/error_text.h"
+#include "bus/param_check.h"
 #include "bus/param_list.h"
 #include "framework/application.h"
 #include "frame_ids.h"
@@ -16,7 +17,6 @@
 namespace {
 // The prefix by which other programs find the client's main window.
 constexpr char kFeatureText[] = "Halvorn Tessarin Vantrel";
-constexpr char kNeedSix[] = "参数表必须包含六个参数！";
 
 bool Same(const char* a, const char* b) { return a && b && std::strcmp(a, b) == 0; }
 
@@ -26,15 +26,6 @@ std::string Item(ParamList* params, int index) {
 }
 
 void Fail(const std::string& text, char* err, int errLen) { CopyErrorText(text.c_str(), err, errLen); }
-
-const char* NeedText(int items) {
-  switch (items) {
-    case 1: return bus_text::kNeedOne;
-    case 2: return bus_text::kNeedTwo;
-    case 4: return bus_text::kNeedFour;
-    default: return kNeedSix;
-  }
-}
 
 // Writes a 32-bit value into an "out 4" buffer.
 bool PutValue32(uint32_t value, void* out, int outLen) {
@@ -128,14 +119,7 @@ int FrameHub::Route(bool secondChannel, const char* target, const char* command,
 }
 
 int FrameHub::LinkCaller(ParamList* params, void* out, int outLen, char* err, int errLen) {
-  if (params == nullptr) {
-    CopyErrorText(bus_text::kListEmpty, err, errLen);
-    return 0;
-  }
-  if (params->Count() < 4) {
-    CopyErrorText(bus_text::kNeedFour, err, errLen);
-    return 0;
-  }
+  if (!RequireItems(params, 4, err, errLen)) return 0;
   std::string name = Item(params, 3).substr(0, 259);
   if (name.empty()) {
     Fail("连接方的总线名称不能为空！", err, errLen);
@@ -161,16 +145,7 @@ int FrameHub::LinkCaller(ParamList* params, void* out, int outLen, char* err, in
 int FrameHub::Own(const char* command, ParamList* params, void* out, int outLen, char* err, int errLen) {
   for (const CommandEntry& entry : kCommands) {
     if (!Same(command, entry.name)) continue;
-    if (entry.items > 0) {
-      if (params == nullptr) {
-        CopyErrorText(bus_text::kListEmpty, err, errLen);
-        return 0;
-      }
-      if (params->Count() < entry.items) {
-        CopyErrorText(NeedText(entry.items), err, errLen);
-        return 0;
-      }
-    }
+    if (entry.items > 0 && !RequireItems(params, entry.items, err, errLen)) return 0;
     return (this->*entry.run)(command, params, out, outLen, err, errLen);
   }
   return 0;  // unknown command: no text

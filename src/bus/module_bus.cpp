@@ -5,6 +5,7 @@
 #include "bus/bus_texts.h"
 #include "bus/bus_value.h"
 #include "bus/error_text.h"
+#include "bus/param_check.h"
 #include "bus/param_list.h"
 
 namespace {
@@ -47,14 +48,7 @@ int ModuleBus::SADoDataTransfer(const char* target, const char* command, ParamLi
 }
 
 int ModuleBus::AcceptLink(ParamList* params, void* out, int outLen, char* err, int errLen) {
-  if (params == nullptr) {
-    CopyErrorText(bus_text::kListEmpty, err, errLen);
-    return 0;
-  }
-  if (params->Count() < 4) {
-    CopyErrorText(bus_text::kNeedFour, err, errLen);
-    return 0;
-  }
+  if (!RequireItems(params, 4, err, errLen)) return 0;
   link_.callerInstance = static_cast<uint32_t>(BusToAddressBits(params->Item(0)));
   link_.hubDoDataTransfer = BusToPointer<BusEntry>(params->Item(1));
   link_.hubSADoDataTransfer = BusToPointer<BusEntry>(params->Item(2));

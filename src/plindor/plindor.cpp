@@ -9,6 +9,7 @@
 #include "bus/bus_value.h"
 #include "bus/error_text.h"
 #include "bus/module_bus.h"
+#include "bus/param_check.h"
 #include "bus/param_list.h"
 #include "plindor/plindor_dialog.h"
 
@@ -26,28 +27,14 @@ bool Is(const char* command, const char* name) { return std::strcmp(command, nam
 int HandleCommand(void*, const char* command, ParamList* params, void*, int, char* err,
                   int errLen) {
   if (Is(command, "_CreateWindow")) {
-    if (params == nullptr) {
-      CopyErrorText(bus_text::kListEmpty, err, errLen);
-      return 0;
-    }
-    if (params->Count() < 1) {
-      CopyErrorText(bus_text::kNeedOne, err, errLen);
-      return 0;
-    }
+    if (!RequireItems(params, 1, err, errLen)) return 0;
     auto* parent = BusToPointer<fw::Window*>(params->Item(0));
     // Not checked: a missing template or a second creation still answers 1.
     g_window.Create(LOWORD(g_templateNumber), parent);
     return 1;
   }
   if (Is(command, "_MoveWindow")) {
-    if (params == nullptr) {
-      CopyErrorText(bus_text::kListEmpty, err, errLen);
-      return 0;
-    }
-    if (params->Count() < 4) {
-      CopyErrorText(bus_text::kNeedFour, err, errLen);
-      return 0;
-    }
+    if (!RequireItems(params, 4, err, errLen)) return 0;
     long left = BusToLong(params->Item(0));
     long top = BusToLong(params->Item(1));
     long right = BusToLong(params->Item(2));
