@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "tests/kit/win32/window_shot.h"
 #include "controls/win32/cx_controls.h"
 #include "controls/win32/cx_dialog.h"
 #include "controls/win32/cx_tab_ctrl.h"
@@ -499,52 +500,6 @@ TEST_F(CxDialogTest, TabControlLaysOutPagesUnderItsRowsAndFillsItsBackground) {
 // ---------------------------------------------------------------------------
 // Modal: the idle hook runs with count 100; the screenshot is taken from there.
 
-std::string ArtifactsDir() {
-  char value[MAX_PATH] = {};
-  if (!::GetEnvironmentVariableA("QUORVEL_ARTIFACTS", value, sizeof value)) return ".";
-  std::string dir = value;
-  if (!dir.empty() && dir[0] == '/') {
-    for (char& c : dir)
-      if (c == '/') c = '\\';
-    dir = "Z:" + dir;
-  }
-  ::CreateDirectoryA(dir.c_str(), nullptr);
-  return dir;
-}
-
-// Writes the window as it shows into a 24-bit BMP; returns the pixels (bottom-up rows).
-bool Capture(HWND hwnd, const std::string& file, std::vector<unsigned char>& pixels, int& width,
-             int& height, int& stride) {
-  ::RedrawWindow(hwnd, nullptr, nullptr,
-                 RDW_INVALIDATE | RDW_ERASE | RDW_FRAME | RDW_ALLCHILDREN | RDW_UPDATENOW);
-  RECT rect;
-  ::GetWindowRect(hwnd, &rect);
-  width = rect.right - rect.left;
-  height = rect.bottom - rect.top;
-  HDC source = ::GetWindowDC(hwnd);
-  fw::MemoryDC memory(source, width, height);
-  bool copied = memory.Valid() && ::BitBlt(memory, 0, 0, width, height, source, 0, 0, SRCCOPY);
-  ::ReleaseDC(hwnd, source);
-  if (!copied) return false;
-  BITMAPINFOHEADER info{sizeof info, width, height, 1, 24, BI_RGB, 0, 0, 0, 0, 0};
-  stride = (width * 3 + 3) & ~3;
-  pixels.assign(static_cast<size_t>(stride) * height, 0);
-  ::GetDIBits(memory, memory.BitmapHandle(), 0, height, pixels.data(),
-              reinterpret_cast<BITMAPINFO*>(&info), DIB_RGB_COLORS);
-  BITMAPFILEHEADER head{};
-  head.bfType = 0x4D42;
-  head.bfOffBits = sizeof head + sizeof info;
-  head.bfSize = head.bfOffBits + static_cast<DWORD>(pixels.size());
-  HANDLE out = ::CreateFileA(file.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, 0, nullptr);
-  if (out == INVALID_HANDLE_VALUE) return false;
-  DWORD written = 0;
-  ::WriteFile(out, &head, sizeof head, &written, nullptr);
-  ::WriteFile(out, &info, sizeof info, &written, nullptr);
-  ::WriteFile(out, pixels.data(), static_cast<DWORD>(pixels.size()), &written, nullptr);
-  ::CloseHandle(out);
-  return true;
-}
-
 TEST_F(CxDialogTest, ModalDialogRunsIdleAndShowsItsColours) {
   TestDialog dialog;
   bool captured = false;
@@ -556,9 +511,8 @@ TEST_F(CxDialogTest, ModalDialogRunsIdleAndShowsItsColours) {
     ::SetWindowTextA(dialog.Item(IDC_CX_EDIT), "编辑框");
     dialog.text.SetTextColors(RGB(0, 0, 255), RGB(255, 0, 0), true);
     ::SetFocus(dialog.Item(IDC_CX_BUTTON));
-    std::vector<unsigned char> px;
-    int w = 0, h = 0, stride = 0;
-    captured = Capture(hwnd, ArtifactsDir() + "\\cx_dialog.bmp", px, w, h, stride);
+    WindowShot shot;
+    captured = CaptureWindow(hwnd, ArtifactsDir() + "\\cx_dialog.bmp", shot);
     if (captured) {
       // A point of the client area left of the controls' column, near the bottom.
       POINT p{4, 0};
@@ -569,7 +523,8 @@ TEST_F(CxDialogTest, ModalDialogRunsIdleAndShowsItsColours) {
       RECT win;
       ::GetWindowRect(hwnd, &win);
       int x = p.x - win.left, y = p.y - win.top;
-      const unsigned char* row = px.data() + static_cast<size_t>(stride) * (h - 1 - y);
+      const unsigned char* row =
+          shot.pixels.data() + static_cast<size_t>(shot.stride) * (shot.height - 1 - y);
       corner = RGB(row[3 * x + 2], row[3 * x + 1], row[3 * x]);
     }
     dialog.EndDialog(IDOK);

@@ -12,6 +12,7 @@
 #include <thread>
 #include <vector>
 
+#include "tests/kit/win32/window_shot.h"
 #include "framework/application.h"
 #include "framework/dialog.h"
 #include "framework/gdi.h"
@@ -149,45 +150,14 @@ class TestDialog : public fw::Dialog {
 
 FW_IMPLEMENT_RUNTIME_CLASS(TestDialog, fw::Dialog)
 
-// The artefact folder as a Windows path (the variable holds a Unix path).
-std::string ArtifactsDir() {
-  char value[MAX_PATH] = {};
-  if (!::GetEnvironmentVariableA("QUORVEL_ARTIFACTS", value, sizeof value)) return ".";
-  std::string dir = value;
-  if (!dir.empty() && dir[0] == '/') {
-    for (char& c : dir)
-      if (c == '/') c = '\\';
-    dir = "Z:" + dir;
-  }
-  ::CreateDirectoryA(dir.c_str(), nullptr);
-  return dir;
-}
-
-// Writes the window as it shows on screen into a 24-bit BMP; returns the file name.
 std::string TestDialog::Capture() {
-  ::RedrawWindow(hwnd_, nullptr, nullptr,
-                 RDW_INVALIDATE | RDW_ERASE | RDW_FRAME | RDW_ALLCHILDREN | RDW_UPDATENOW);
+  std::string name = ArtifactsDir() + "\\framework_modal_dialog.bmp";
+  WindowShot shot;
+  if (!CaptureWindow(hwnd_, name, shot)) return {};
   RECT rect;
   ::GetWindowRect(hwnd_, &rect);
-  int width = rect.right - rect.left, height = rect.bottom - rect.top;
-  // From the window's own DC: it holds what the window and its controls painted, also
-  // where the display has not caught up yet.
-  HDC source = ::GetWindowDC(hwnd_);
-  fw::MemoryDC memory(source, width, height);
-  bool copied = memory.Valid() && ::BitBlt(memory, 0, 0, width, height, source, 0, 0, SRCCOPY);
-  ::ReleaseDC(hwnd_, source);
-  if (!copied) return {};
-  BITMAPINFOHEADER info{};
-  info.biSize = sizeof info;
-  info.biWidth = width;
-  info.biHeight = height;
-  info.biPlanes = 1;
-  info.biBitCount = 24;
-  info.biCompression = BI_RGB;
-  int stride = (width * 3 + 3) & ~3;
-  std::vector<unsigned char> pixels(static_cast<size_t>(stride) * height);
-  ::GetDIBits(memory, memory.BitmapHandle(), 0, height, pixels.data(),
-              reinterpret_cast<BITMAPINFO*>(&info), DIB_RGB_COLORS);
+  const int width = shot.width, height = shot.height, stride = shot.stride;
+  const std::vector<unsigned char>& pixels = shot.pixels;
   // The text line's glyphs, inside its control's rectangle (the DIB's rows run bottom-up).
   RECT text;
   ::GetWindowRect(GetDlgItem(IDC_FW_TEST_TEXT), &text);
@@ -197,17 +167,6 @@ std::string TestDialog::Capture() {
     for (int x = std::max(0, int(text.left)); x < std::min(width, int(text.right)); ++x)
       if (row[3 * x] + row[3 * x + 1] + row[3 * x + 2] < 3 * 160) ++textInk;
   }
-  BITMAPFILEHEADER file{};
-  file.bfType = 0x4D42;
-  file.bfOffBits = sizeof file + sizeof info;
-  file.bfSize = file.bfOffBits + static_cast<DWORD>(pixels.size());
-  std::string name = ArtifactsDir() + "\\framework_modal_dialog.bmp";
-  FILE* out = std::fopen(name.c_str(), "wb");
-  if (out == nullptr) return {};
-  std::fwrite(&file, sizeof file, 1, out);
-  std::fwrite(&info, sizeof info, 1, out);
-  std::fwrite(pixels.data(), 1, pixels.size(), out);
-  std::fclose(out);
   return name;
 }
 

@@ -16,6 +16,7 @@
 #include <thread>
 #include <vector>
 
+#include "tests/kit/win32/window_shot.h"
 #include "bus/bus_texts.h"
 #include "bus/bus_value.h"
 #include "bus/error_text.h"
@@ -553,18 +554,6 @@ HWND MainWindow() {
   uint32_t value = 0;
   if (!g_hubDo || !g_hubDo(bus_name::kHub, "_GetMainWndHandle", nullptr, &value, 4, nullptr, 0)) return nullptr;
   return reinterpret_cast<HWND>(static_cast<uintptr_t>(value));
-}
-
-std::string ArtifactsDir() {
-  const char* unix = std::getenv("QUORVEL_ARTIFACTS");
-  if (unix == nullptr || *unix == '\0') return std::string();
-  std::string path = std::string("Z:") + unix;
-  for (char& c : path)
-    if (c == '/') c = '\\';
-  for (std::size_t at = path.find('\\', 3); at != std::string::npos; at = path.find('\\', at + 1))
-    ::CreateDirectoryA(path.substr(0, at).c_str(), nullptr);
-  ::CreateDirectoryA(path.c_str(), nullptr);
-  return path;
 }
 
 // The client area as 32-bit pixels (top-down), also written as a BMP when path is set.
