@@ -42,9 +42,13 @@ bool moveFileOver(const std::string& from, const std::string& to) {
 
 }  // namespace localdata
 
+#include "localdata/global_table_set.h"
 #include "localdata/table_files.h"
 
 namespace localdata {
+
+static_assert(sizeof(CRITICAL_SECTION) <= kTableLockSize,
+              "the relation table's lock area holds a critical section");
 
 TableLock criticalSectionLock() {
   return TableLock{[](void* section) { EnterCriticalSection(static_cast<CRITICAL_SECTION*>(section)); },

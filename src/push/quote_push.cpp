@@ -1,7 +1,9 @@
 #include "push/quote_push.h"
 
+#include <algorithm>
 #include <climits>
 #include <cmath>
+#include <cstdint>
 #include <cstdlib>
 #include <cstring>
 
@@ -18,55 +20,83 @@ using localdata::Quote;
 inline constexpr int kLastField = 56;  // the highest field a quote line uses
 inline constexpr int kFieldBuffer = 1024;
 
-// The fields of one line, located in a single pass; field text is read into one reused
-// buffer (0x01 turned back into "|").
+// One field of a line: where it starts in the line and how many of its bytes count (a
+// field is read as at most 1023 bytes, as a reply slot holds it).
+struct Field {
+  const char* begin = "";
+  int length = 0;
+  const char* end() const { return begin + length; }
+};
+
+// The fields of one line, located in a single pass. Numbers are read straight from the
+// line: a field always ends at its separator or at the 1023-byte cut, and neither the
+// separator nor its escape (0x01) can be part of a number. Texts are copied with the
+// escape turned back into "|".
 class QuoteLine {
  public:
   explicit QuoteLine(const char* line) : line_(line != nullptr ? line : "") {
     const int length = requests::lineLength(line_);
-    int begin = 0;
-    int n = 1;
-    for (int i = 0; i < length && n <= kLastField; ++i) {
-      if (line_[i] == requests::kSeparator) {
-        start_[n] = begin;
-        length_[n] = i - begin;
-        ++n;
-        begin = i + 1;
+    // Separators are found eight bytes at a time: a quote line has some 250 bytes and
+    // 56 short fields, and this scan is most of the decoding.
+    int i = 0;
+    for (; i + 8 <= length && present_ < kLastField; i += 8) {
+      uint64_t word;
+      std::memcpy(&word, line_ + i, sizeof word);
+      for (uint64_t hits = separatorBytes(word); hits != 0 && present_ < kLastField; hits &= hits - 1) {
+        endField(i + (__builtin_ctzll(hits) >> 3));
       }
     }
-    present_ = n - 1;
+    for (; i < length && present_ < kLastField; ++i) {
+      if (line_[i] == requests::kSeparator) endField(i);
+    }
   }
 
-  // Field n as a terminated text ("" when the line does not have it).
-  const char* text(int n) {
-    if (n < 1 || n > present_) {
-      buffer_[0] = '\0';
-      return buffer_;
-    }
-    const char* from = line_ + start_[n];
-    const int length = length_[n] < kFieldBuffer - 1 ? length_[n] : kFieldBuffer - 1;
-    for (int i = 0; i < length; ++i) {
-      buffer_[i] = from[i] == requests::kEscapedSeparator ? requests::kSeparator : from[i];
-    }
-    buffer_[length] = '\0';
-    return buffer_;
-  }
+  // Field n; empty when the line does not have it.
+  Field field(int n) const { return n >= 1 && n <= present_ ? fields_[n] : Field(); }
 
   // Field n copied into a fixed-width text of the record (width - 1 bytes at most).
-  void copyText(int n, char* out, std::size_t width) {
-    const char* t = text(n);
-    std::size_t length = std::strlen(t);
-    if (length > width - 1) length = width - 1;
-    std::memcpy(out, t, length);
+  void copyText(int n, char* out, std::size_t width) const {
+    const Field f = field(n);
+    const std::size_t length = std::min(static_cast<std::size_t>(f.length), width - 1);
+    for (std::size_t i = 0; i < length; ++i) {
+      out[i] = f.begin[i] == requests::kEscapedSeparator ? requests::kSeparator : f.begin[i];
+    }
     out[length] = '\0';
   }
 
  private:
+  // The high bit of every byte of the word that is a separator (little-endian order).
+  static uint64_t separatorBytes(uint64_t word) {
+    constexpr uint64_t kOnes = 0x0101010101010101ull;
+    constexpr uint64_t kLow7 = 0x7F7F7F7F7F7F7F7Full;
+    const uint64_t x = word ^ (kOnes * static_cast<unsigned char>(requests::kSeparator));
+    return ~(((x & kLow7) + kLow7) | x) & ~kLow7;
+  }
+
+  // The separator at i ends the next field.
+  void endField(int i) {
+    const int size = i - begin_;
+    Field& f = fields_[++present_];
+    f.begin = line_ + begin_;
+    f.length = size < kFieldBuffer - 1 ? size : kFieldBuffer - 1;
+    begin_ = i + 1;
+  }
+
   const char* line_;
-  int start_[kLastField + 1] = {};
-  int length_[kLastField + 1] = {};
+  Field fields_[kLastField + 1];  // only 1..present_ are set
   int present_ = 0;
-  char buffer_[kFieldBuffer];
+  int begin_ = 0;  // where the field being scanned starts
+};
+
+// A field as a terminated text, for the rare numbers strtod has to read.
+struct FieldText {
+  explicit FieldText(Field f) {
+    for (int i = 0; i < f.length; ++i) {
+      text[i] = f.begin[i] == requests::kEscapedSeparator ? requests::kSeparator : f.begin[i];
+    }
+    text[f.length] = '\0';
+  }
+  char text[kFieldBuffer];
 };
 
 constexpr double kPowersOf10[] = {1e0,  1e1,  1e2,  1e3,  1e4,  1e5,  1e6,  1e7,
@@ -86,28 +116,32 @@ struct PlainDecimal {
   int fraction = 0;
 };
 
-PlainDecimal readPlain(const char* text) {
+inline bool isDigit(char c) { return c >= '0' && c <= '9'; }
+
+inline __attribute__((always_inline)) PlainDecimal readPlain(Field f) {
   PlainDecimal n;
-  const char* p = text;
-  if (*p == '-' || *p == '+') n.negative = *p++ == '-';
-  for (; *p >= '0' && *p <= '9'; ++p, ++n.digits) {
+  const char* p = f.begin;
+  const char* const end = f.end();
+  if (p < end && (*p == '-' || *p == '+')) n.negative = *p++ == '-';
+  for (; p < end && isDigit(*p); ++p, ++n.digits) {
     n.mantissa = n.mantissa * 10 + static_cast<uint64_t>(*p - '0');
   }
-  if (*p == '.') {
-    for (++p; *p >= '0' && *p <= '9'; ++p, ++n.digits, ++n.fraction) {
+  if (p < end && *p == '.') {
+    for (++p; p < end && isDigit(*p); ++p, ++n.digits, ++n.fraction) {
       n.mantissa = n.mantissa * 10 + static_cast<uint64_t>(*p - '0');
     }
   }
   // At most 15 digits are exact in a double; exponents and hexadecimal go to strtod.
-  n.plain = n.digits > 0 && n.digits <= 15 && *p != 'e' && *p != 'E' && *p != 'x' && *p != 'X';
+  const char next = p < end ? *p : '\0';
+  n.plain = n.digits > 0 && n.digits <= 15 && next != 'e' && next != 'E' && next != 'x' &&
+            next != 'X';
   return n;
 }
 
 // The text read as strtod reads it. A plain decimal is an exact integer divided once by an
 // exact power of ten, which is the correctly rounded value strtod gives too.
-double readNumber(const char* text) {
-  const PlainDecimal n = readPlain(text);
-  if (!n.plain) return text[0] == '\0' ? 0.0 : std::strtod(text, nullptr);
+double valueOf(const PlainDecimal& n, Field f) {
+  if (!n.plain) return f.length == 0 ? 0.0 : std::strtod(FieldText(f).text, nullptr);
   const double value = static_cast<double>(static_cast<int64_t>(n.mantissa)) / kPowersOf10[n.fraction];
   return n.negative ? -value : value;
 }
@@ -115,9 +149,8 @@ double readNumber(const char* text) {
 // The text in units of 10^-d when it is a plain decimal with at most d decimals (and the
 // result stays exact in a double): then rounding to d decimals changes nothing and the
 // value is units / 10^d, the same double the floating-point rounding below arrives at.
-bool unitsOf(const char* text, int d, int64_t* units) {
+bool unitsOf(const PlainDecimal& n, int d, int64_t* units) {
   if (d < 0 || d > 8) return false;
-  const PlainDecimal n = readPlain(text);
   if (!n.plain || n.fraction > d || n.digits + (d - n.fraction) > 13) return false;
   const int64_t u = static_cast<int64_t>(n.mantissa) * static_cast<int64_t>(kPowersOf10[d - n.fraction]);
   *units = n.negative ? -u : u;
@@ -125,11 +158,12 @@ bool unitsOf(const char* text, int d, int64_t* units) {
 }
 
 // As roundTo of the code tables: the text rounded half up to d decimals.
-double rounded(const char* text, int d) {
+double rounded(Field f, int d) {
   const double p = powerOf10(d);
+  const PlainDecimal n = readPlain(f);
   int64_t units = 0;
-  if (unitsOf(text, d, &units)) return static_cast<double>(units) / p;
-  return std::floor(readNumber(text) * p + 0.5) / p;
+  if (unitsOf(n, d, &units)) return static_cast<double>(units) / p;
+  return std::floor(valueOf(n, f) * p + 0.5) / p;
 }
 
 // The base price of a line, kept also in units of 10^-d when that is exact.
@@ -139,9 +173,9 @@ struct BasePrice {
   int64_t units = 0;
 };
 
-BasePrice basePrice(const char* text, int d) {
+BasePrice basePrice(Field f, int d) {
   BasePrice base;
-  base.value = rounded(text, d);
+  base.value = rounded(f, d);
   const double scaled = std::floor(base.value * powerOf10(d) + 0.5);
   if (d >= 0 && d <= 8 && std::fabs(scaled) < 1e13) {
     base.exact = true;
@@ -151,22 +185,34 @@ BasePrice basePrice(const char* text, int d) {
 }
 
 // As roundOffset of the code tables: 0 for an empty text, else (text + base) rounded.
-double roundedOffset(const BasePrice& base, const char* text, int d) {
-  if (text[0] == '\0') return 0.0;
+double roundedOffset(const BasePrice& base, Field f, int d) {
+  if (f.length == 0) return 0.0;
   const double p = powerOf10(d);
+  const PlainDecimal n = readPlain(f);
   int64_t units = 0;
-  if (base.exact && unitsOf(text, d, &units)) return static_cast<double>(units + base.units) / p;
-  return std::floor((readNumber(text) + base.value) * p + 0.5) / p;
+  if (base.exact && unitsOf(n, d, &units)) return static_cast<double>(units + base.units) / p;
+  return std::floor((valueOf(n, f) + base.value) * p + 0.5) / p;
 }
 
-// Decimal conversion of a text: leading digits with their sign, 0 when it is no number,
-// clamped to the 32-bit range.
-int32_t toInt(const char* text) {
-  const long long value = std::strtoll(text, nullptr, 10);
+// Decimal conversion as strtoll reads it (leading white space, a sign, digits; 0 when it
+// is no number), clamped to the 32-bit range.
+int32_t toInt(const char* p, const char* end) {
+  while (p < end && (*p == ' ' || (*p >= '\t' && *p <= '\r'))) ++p;
+  bool negative = false;
+  if (p < end && (*p == '-' || *p == '+')) negative = *p++ == '-';
+  // Past 2^31 the value is clamped anyway: stop counting there.
+  constexpr int64_t kBeyond = int64_t{1} << 32;
+  int64_t value = 0;
+  for (; p < end && isDigit(*p); ++p) {
+    if (value < kBeyond) value = value * 10 + (*p - '0');
+  }
+  if (negative) value = -value;
   if (value > INT32_MAX) return INT32_MAX;
   if (value < INT32_MIN) return INT32_MIN;
   return static_cast<int32_t>(value);
 }
+
+int32_t toInt(Field f) { return toInt(f.begin, f.end()); }
 
 // A rounded value as an integer; not-a-number counts as 0, values beyond the 32-bit
 // range are clamped.
@@ -178,10 +224,10 @@ int32_t roundedToInt(double value) {
 }
 
 // Field split at its first comma: the part before and the part after (0 without one).
-void splitVolumes(const char* text, int32_t* first, int32_t* second) {
-  *first = toInt(text);
-  const char* comma = std::strchr(text, ',');
-  *second = comma != nullptr ? toInt(comma + 1) : 0;
+void splitVolumes(Field f, int32_t* first, int32_t* second) {
+  *first = toInt(f);
+  const void* comma = std::memchr(f.begin, ',', static_cast<std::size_t>(f.length));
+  *second = comma != nullptr ? toInt(static_cast<const char*>(comma) + 1, f.end()) : 0;
 }
 
 }  // namespace
@@ -194,11 +240,11 @@ int decodeQuote(BusEntry bus, const char* line, Quote* record) {
   q.copyText(12, record->name, sizeof record->name);
 
   const int d = localdata::decimalsOf(localdata::priceTick(bus, record->code), 8);
-  const BasePrice base = basePrice(q.text(39), d);
-  const int32_t depthFlag = roundedToInt(rounded(q.text(40), d));
+  const BasePrice base = basePrice(q.field(39), d);
+  const int32_t depthFlag = roundedToInt(rounded(q.field(40), d));
   const bool relative = base.value != 0;
   auto price = [&](int n) {
-    return relative ? roundedOffset(base, q.text(n), d) : rounded(q.text(n), d);
+    return relative ? roundedOffset(base, q.field(n), d) : rounded(q.field(n), d);
   };
   auto depthPrice = [&](int n) { return !relative || depthFlag != 0 ? price(n) : 0.0; };
 
@@ -214,24 +260,24 @@ int decodeQuote(BusEntry bus, const char* line, Quote* record) {
   record->price144 = price(27);
   record->price152 = price(28);
 
-  record->number80 = toInt(q.text(18));
-  record->value72 = rounded(q.text(19), 2);
-  splitVolumes(q.text(23), &record->bidVolume, &record->comboBidVolume);
-  splitVolumes(q.text(24), &record->askVolume, &record->comboAskVolume);
-  record->number84 = toInt(q.text(31));
+  record->number80 = toInt(q.field(18));
+  record->value72 = rounded(q.field(19), 2);
+  splitVolumes(q.field(23), &record->bidVolume, &record->comboBidVolume);
+  splitVolumes(q.field(24), &record->askVolume, &record->comboAskVolume);
+  record->number84 = toInt(q.field(31));
   record->zero136 = 0;
 
   for (int i = 0; i < 3; ++i) {
     localdata::DepthLevel& level = record->depth[i];
     level.bidPrice = depthPrice(42 + 2 * i);
-    level.bidVolume = toInt(q.text(41 + 2 * i));
+    level.bidVolume = toInt(q.field(41 + 2 * i));
     level.askPrice = depthPrice(50 + 2 * i);
-    level.askVolume = toInt(q.text(49 + 2 * i));
+    level.askVolume = toInt(q.field(49 + 2 * i));
   }
   record->level5BidPrice = depthPrice(48);
-  record->level5BidVolume = toInt(q.text(47));
+  record->level5BidVolume = toInt(q.field(47));
   record->level5AskPrice = depthPrice(56);
-  record->level5AskVolume = toInt(q.text(55));
+  record->level5AskVolume = toInt(q.field(55));
   return 1;
 }
 

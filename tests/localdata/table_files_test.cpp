@@ -10,6 +10,12 @@
 #include <memory>
 #include <string>
 #include <vector>
+#if defined(_WIN32)
+#include <windows.h>
+
+#include <atomic>
+#include <thread>
+#endif
 
 #include "bus/bus_value.h"
 #include "bus/global_memory.h"
@@ -376,5 +382,48 @@ TEST_F(TableFilesTest, DamagedRelationFilesLeaveTheTableEmptyWithoutAllocating) 
     EXPECT_LE(liveHeapBlocks(), liveBefore) << d.what << ": allocated for a damaged file";
   }
 }
+
+#if defined(_WIN32)
+// The batch save holds the table's own critical section over the whole save: while
+// another thread owns it the save waits, and it leaves the section when done.
+TEST_F(TableFilesTest, BatchSaveWaitsForTheTablesCriticalSection) {
+  auto* section = reinterpret_cast<CRITICAL_SECTION*>(set->batchRelations.lock);
+  InitializeCriticalSection(section);
+  ASSERT_EQ(localdata::LoadBatchRelations(bus, folder.c_str(), "20260105"), 1);
+
+  HANDLE held = CreateEventA(nullptr, TRUE, FALSE, nullptr);
+  HANDLE release = CreateEventA(nullptr, TRUE, FALSE, nullptr);
+  std::thread holder([&] {
+    EnterCriticalSection(section);
+    SetEvent(held);
+    WaitForSingleObject(release, INFINITE);
+    LeaveCriticalSection(section);
+  });
+  ASSERT_EQ(WaitForSingleObject(held, 5000), WAIT_OBJECT_0);
+
+  std::atomic<int> saved{-1};
+  std::thread saver([&] { saved = localdata::SaveBatchRelations(bus, localdata::criticalSectionLock()); });
+  // The saver must still be waiting for the section a good while later.
+  Sleep(300);
+  EXPECT_EQ(saved.load(), -1) << "saved without the table's lock";
+  EXPECT_FALSE(std::filesystem::exists(RelationPath())) << "file written without the lock";
+
+  SetEvent(release);
+  holder.join();
+  saver.join();
+  EXPECT_EQ(saved.load(), 1);
+  EXPECT_EQ(ReadFile(RelationPath()).substr(0, 8), "20260105");
+  // Left again: another thread can take it at once.
+  BOOL taken = FALSE;
+  std::thread([&] {
+    taken = TryEnterCriticalSection(section);
+    if (taken) LeaveCriticalSection(section);
+  }).join();
+  EXPECT_TRUE(taken);
+  CloseHandle(held);
+  CloseHandle(release);
+  DeleteCriticalSection(section);
+}
+#endif
 
 }  // namespace

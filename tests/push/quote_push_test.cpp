@@ -3,7 +3,9 @@
 // terminated or carry non-numbers.
 #include <gtest/gtest.h>
 
+#include <climits>
 #include <cstdint>
+#include <cstdlib>
 #include <cstring>
 #include <map>
 #include <memory>
@@ -221,6 +223,33 @@ TEST_F(QuotePushTest, PricesRoundExactlyAsTheCodeTablesDo) {
       EXPECT_EQ(std::memcmp(&relative.price88, &offset, sizeof offset), 0)
           << relative.price88 << " != " << offset;
     }
+  }
+}
+
+// Counts and volumes are read as strtoll reads the field text (white space, sign,
+// digits, anything else ends the number), clamped to 32 bits; the part after the first
+// comma of a volume field likewise.
+TEST_F(QuotePushTest, CountsReadAsStrtollReadsThemClampedTo32Bits) {
+  auto strtollClamped = [](const std::string& text) {
+    const long long v = std::strtoll(text.c_str(), nullptr, 10);
+    return static_cast<int32_t>(v > INT32_MAX ? INT32_MAX : v < INT32_MIN ? INT32_MIN : v);
+  };
+  const std::string texts[] = {"77", " 12", "\t\n\v\f\r-5", "+7", "-", "+", "", "x9", "9x",
+                               "0x1F", "2147483647", "2147483648", "-2147483648",
+                               "-2147483649", "99999999999999999999999", "-0", "007",
+                               "1 2", "3.9", "-3.9", std::string(40, ' ') + "5",
+                               "12\x01" "3"};
+  for (const std::string& text : texts) {
+    SCOPED_TRACE("[" + text.substr(0, 24) + "] of " + std::to_string(text.size()));
+    const int32_t wanted = strtollClamped(text);
+    const Quote q = Decode(Line({{11, "zz"}, {18, text}, {23, text + "," + text},
+                                 {24, "4," + text}, {41, text}}));
+    EXPECT_EQ(q.number80, wanted);
+    EXPECT_EQ(q.depth[0].bidVolume, wanted);
+    EXPECT_EQ(q.bidVolume, wanted);
+    EXPECT_EQ(q.comboBidVolume, wanted);
+    EXPECT_EQ(q.comboAskVolume, wanted);
+    EXPECT_EQ(q.askVolume, 4);
   }
 }
 
