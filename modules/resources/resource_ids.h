@@ -22,3 +22,10 @@
 #define IDC_CX_BUTTON 9016
 #define IDC_CX_DISABLED 9017
 #define IDC_CX_MULTILINE 9018
+#define IDC_CX_NUMBER 9020          // CxEdit, integer, with its spin (IDC_CX_NUMBER_SPIN)
+#define IDC_CX_NUMBER_SPIN 9021
+#define IDC_CX_PRICE 9022           // CxEdit, two decimals, with its spin (IDC_CX_PRICE_SPIN)
+#define IDC_CX_PRICE_SPIN 9023
+#define IDC_CX_EDIT_DISABLED 9024   // CxEdit, disabled
+#define IDC_CX_COMBO 9025           // CxComboBox, drop-down
+#define IDC_CX_BITMAP_WND 9026      // CxBitmapWnd, made at run time

@@ -44,18 +44,28 @@ void CxGlowPixels(const CxPixelBuffer& bitmap, CxColor color, std::int32_t cx, s
   const std::int32_t x1 = static_cast<std::int32_t>(std::min<std::int64_t>(bitmap.width, cx + r));
   const std::int32_t y0 = static_cast<std::int32_t>(std::max<std::int64_t>(0, cy - r + 1));
   const std::int32_t y1 = static_cast<std::int32_t>(std::min<std::int64_t>(bitmap.height, cy + r));
+  if (x0 >= x1 || y0 >= y1) return;
   const unsigned red = CxRed(color), green = CxGreen(color), blue = CxBlue(color);
+  // Pixels mirrored about the centre column lie at the same distance: one square root
+  // and one factor serve both. k is the horizontal distance; the columns of the row
+  // between x0 and x1 have k from kFirst to kLast, and the light fades with k.
+  const std::int64_t left = x0, right = static_cast<std::int64_t>(x1) - 1, centre = cx;
+  const std::int64_t kFirst = centre < left ? left - centre : (centre > right ? centre - right : 0);
+  const std::int64_t kLast = std::max(centre - left, right - centre);
   for (std::int32_t y = y0; y < y1; ++y) {
     std::uint32_t* row = bitmap.Row(y);
     const std::int64_t dy = static_cast<std::int64_t>(cy) - y;
-    for (std::int32_t x = x0; x < x1; ++x) {
-      const std::int64_t dx = static_cast<std::int64_t>(cx) - x;
-      const double d = std::sqrt(static_cast<double>(dx * dx + dy * dy));
-      if (d >= static_cast<double>(radius)) continue;
-      const double f = 1.0 - d / radius;
+    auto light = [&](std::int64_t x, double f) {
       const std::uint32_t p = row[x];
       row[x] = (CxGlowChannel(red, (p >> 16) & 0xFF, f) << 16) |
                (CxGlowChannel(green, (p >> 8) & 0xFF, f) << 8) | CxGlowChannel(blue, p & 0xFF, f);
+    };
+    for (std::int64_t k = kFirst; k <= kLast; ++k) {
+      const double d = std::sqrt(static_cast<double>(k * k + dy * dy));
+      if (d >= static_cast<double>(radius)) break;  // farther columns are darker still
+      const double f = 1.0 - d / radius;
+      if (centre - k >= left && centre - k <= right) light(centre - k, f);
+      if (k != 0 && centre + k >= left && centre + k <= right) light(centre + k, f);
     }
   }
 }

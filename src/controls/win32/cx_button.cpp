@@ -3,7 +3,7 @@
 #include <cmath>
 #include <cstring>
 
-#include "controls/cx_pixels.h"
+#include "controls/win32/cx_bitmap.h"
 #include "controls/win32/cx_controls.h"
 #include "framework/gdi.h"
 
@@ -91,66 +91,50 @@ bool CxButton::DrawItem(DRAWITEMSTRUCT* item) {
 
 void CxButton::PaintFace(HDC dc, int x, int y, int w, int h) {
   if (w <= 0 || h <= 0) return;
-  // The face is painted off screen in a 32-bit top-down DIB and copied in one piece.
-  BITMAPINFO info{};
-  info.bmiHeader.biSize = sizeof info.bmiHeader;
-  info.bmiHeader.biWidth = w;
-  info.bmiHeader.biHeight = -h;
-  info.bmiHeader.biPlanes = 1;
-  info.bmiHeader.biBitCount = 32;
-  info.bmiHeader.biCompression = BI_RGB;
-  void* bits = nullptr;
-  fw::Bitmap bitmap(::CreateDIBSection(dc, &info, DIB_RGB_COLORS, &bits, nullptr, 0));
-  HDC memory = ::CreateCompatibleDC(dc);
-  if (!bitmap || bits == nullptr || memory == nullptr) {
-    if (memory != nullptr) ::DeleteDC(memory);
-    return;
-  }
-  HGDIOBJ oldBitmap = ::SelectObject(memory, bitmap);
-  ::GdiFlush();
-  CxPixelBuffer pixels{static_cast<std::uint32_t*>(bits), w, h, w};
-  const CxPixelRect whole{0, 0, w, h};
-  CxFillPixels(pixels, faceColor_);
+  // The face is painted off screen in a bitmap as large as the client area and copied
+  // in one piece; the bitmap goes with the call.
+  CxBitmap face;
+  if (!face.Create(w, h)) return;
+  const RECT whole{0, 0, w, h};
+  face.Fill(faceColor_);
 
   COLORREF text = textColor_;
   if (::IsWindowEnabled(hwnd_)) {
+    // A circle far above the face whose lower edge reaches into it: the face brightens
+    // towards its top, more when hovered (the centre moves down by h / 2), most when
+    // pressed.
     int c = w / 2;
     int r = static_cast<int>(std::floor(std::sqrt(double(h) * h + double(c) * c) + 0.5));
     int big = 3 * r;
     if (pressed_) {
-      CxGlowPixels(pixels, glossColor_, c, 2 * h - big, big);
-      CxFrame3dPixels(pixels, whole, 0x000000, kDarkFrame);
+      face.Glow(glossColor_, c, 2 * h - big, big);
+      face.Frame3d(whole, RGB(0, 0, 0), kDarkFrame);
       text = pressedTextColor_;
     } else {
       int centre = hover_ ? 3 * h / 2 : h;
-      CxGlowPixels(pixels, glossColor_, c, centre - big, big);
-      CxFrame3dPixels(pixels, whole, kDarkFrame, 0x000000);
+      face.Glow(glossColor_, c, centre - big, big);
+      face.Frame3d(whole, kDarkFrame, RGB(0, 0, 0));
     }
   } else {
-    CxFrame3dPixels(pixels, whole, 0x000000, 0x000000);
+    face.Frame3d(whole, RGB(0, 0, 0), RGB(0, 0, 0));
   }
 
-  // The label, transparently over the face, in the button's font.
+  // The label over the face in the button's font; several lines when it has a line feed.
   char label[1024] = {};
   ::GetWindowTextA(hwnd_, label, sizeof label);
   LOGFONTA logFont{};
   HFONT current = reinterpret_cast<HFONT>(SendMessage(WM_GETFONT));
   if (current == nullptr || !::GetObjectA(current, sizeof logFont, &logFont))
     ::GetObjectA(::GetStockObject(DEFAULT_GUI_FONT), sizeof logFont, &logFont);
-  fw::Font font(logFont);
-  {
-    fw::SelectGuard selectFont(memory, font);
-    ::SetBkMode(memory, TRANSPARENT);
-    ::SetTextColor(memory, text);
-    RECT area{0, 0, w, h};
-    UINT format = std::strchr(label, '\n') ? (DT_CENTER | DT_VCENTER)
-                                           : (DT_CENTER | DT_VCENTER | DT_SINGLELINE);
-    ::DrawTextA(memory, label, -1, &area, format);
-  }
-  if (::GetFocus() == hwnd_) {
-    RECT focus{3, 3, w - 3, h - 3};
-    ::FrameRect(memory, &focus, static_cast<HBRUSH>(::GetStockObject(BLACK_BRUSH)));
-  }
+  UINT format = std::strchr(label, '\n') ? (DT_CENTER | DT_VCENTER)
+                                         : (DT_CENTER | DT_VCENTER | DT_SINGLELINE);
+  face.DrawTextTransparent(label, whole, logFont, text, format);
+
+  if (::GetFocus() == hwnd_) face.Frame3d({3, 3, w - 3, h - 3}, RGB(0, 0, 0), RGB(0, 0, 0));
+
+  HDC memory = ::CreateCompatibleDC(dc);
+  if (memory == nullptr) return;
+  HGDIOBJ oldBitmap = ::SelectObject(memory, face.Get());
   ::BitBlt(dc, x, y, w, h, memory, 0, 0, SRCCOPY);
   ::SelectObject(memory, oldBitmap);
   ::DeleteDC(memory);

@@ -1,6 +1,7 @@
 #include "controls/win32/cx_dialog.h"
 
 #include "controls/win32/cx_controls.h"
+#include "controls/win32/cx_edit.h"
 #include "framework/application.h"
 
 FW_IMPLEMENT_RUNTIME_CLASS(CxDialog, fw::Dialog)
@@ -92,6 +93,7 @@ HBRUSH CxDialog::OnCtlColor(HDC dc, fw::Window* control, UINT ctlType) {
   if (control->IsKindOf(FW_RUNTIME_CLASS(CxDialog))) return back;
   if (control->IsKindOf(FW_RUNTIME_CLASS(CxStatic)))
     return ColorText(dc, static_cast<CxStatic*>(control)->Colors(), back);
+  if (control->IsKindOf(FW_RUNTIME_CLASS(CxEdit))) return static_cast<CxEdit*>(control)->CtlColor(dc);
   if (control->IsKindOf(FW_RUNTIME_CLASS(CxStaticGroup)))
     return ColorText(dc, static_cast<CxStaticGroup*>(control)->Colors(), back);
   if (control->IsKindOf(FW_RUNTIME_CLASS(CxCheckBox)))
