@@ -314,6 +314,10 @@ bool UpdateWatchQuote(BusEntry bus, const Quote& pushed) {
   copyText(exchange, sizeof exchange, r->quote.exchange, kQuoteExchangeSize);
   copyText(contract, sizeof contract, r->quote.code, kQuoteCodeSize);
   for (int i = 0, n = watchQuoteCount(list); i < n; ++i) {
+    // Only a code with a blank names legs; most watched codes are plain contracts and
+    // need no parsing (this loop runs for every pushed quote).
+    const char* listed = list.quotes[i].quote.code;
+    if (std::memchr(listed, ' ', strnlen(listed, kQuoteCodeSize)) == nullptr) continue;
     ComboCode combo;
     ParseComboCode(list.quotes[i].quote.exchange, list.quotes[i].quote.code, &combo);
     if (combo.legCount < 2 ||
