@@ -10,6 +10,19 @@
 
 namespace {
 
+// 32-bit pixels, rows top-down: the layout the pixel arithmetic works on.
+BITMAPINFO TopDown32(int width, int height) {
+  BITMAPINFO info{};
+  info.bmiHeader.biSize = sizeof info.bmiHeader;
+  info.bmiHeader.biWidth = width;
+  info.bmiHeader.biHeight = -height;
+  info.bmiHeader.biPlanes = 1;
+  info.bmiHeader.biBitCount = 32;
+  info.bmiHeader.biCompression = BI_RGB;
+  return info;
+}
+
+
 // The bitmap selected into a memory DC compatible with the screen for the time of one
 // operation; the previous bitmap goes back and the DC is deleted at the end.
 class Selected {
@@ -56,12 +69,7 @@ class Bits {
       valid_ = true;
       return;
     }
-    info_.bmiHeader.biSize = sizeof info_.bmiHeader;
-    info_.bmiHeader.biWidth = width;
-    info_.bmiHeader.biHeight = -height;
-    info_.bmiHeader.biPlanes = 1;
-    info_.bmiHeader.biBitCount = 32;
-    info_.bmiHeader.biCompression = BI_RGB;
+    info_ = TopDown32(width, height);
     copy_.resize(static_cast<std::size_t>(width) * static_cast<std::size_t>(height));
     dc_ = ::CreateCompatibleDC(nullptr);
     valid_ = dc_ != nullptr && ::GetDIBits(dc_, bitmap, 0, static_cast<UINT>(height), copy_.data(),
@@ -99,13 +107,7 @@ bool CxBitmap::Create(int width, int height) {
   if (width <= 0 || height <= 0) return false;
   // A 32-bit top-down DIB section: what the screen shows, and bits that the glow and the
   // blend can work on in place.
-  BITMAPINFO info{};
-  info.bmiHeader.biSize = sizeof info.bmiHeader;
-  info.bmiHeader.biWidth = width;
-  info.bmiHeader.biHeight = -height;
-  info.bmiHeader.biPlanes = 1;
-  info.bmiHeader.biBitCount = 32;
-  info.bmiHeader.biCompression = BI_RGB;
+  BITMAPINFO info = TopDown32(width, height);
   void* bits = nullptr;
   Reset(::CreateDIBSection(nullptr, &info, DIB_RGB_COLORS, &bits, nullptr, 0));
   section_ = handle_;

@@ -7,22 +7,13 @@
 
 #include "controls/cx_grid_sort.h"
 #include "controls/win32/cx_grid_editor.h"
+#include "controls/win32/cx_fonts.h"
 #include "controls/win32/cx_window_class.h"
 #include "framework/gdi.h"
 
 FW_IMPLEMENT_RUNTIME_CLASS(CxGridBase, fw::Window)
 
 namespace {
-
-LOGFONTA MakeGridFont(int height) {
-  LOGFONTA lf{};
-  lf.lfHeight = height;
-  lf.lfWeight = FW_NORMAL;
-  lf.lfCharSet = ANSI_CHARSET;
-  lf.lfPitchAndFamily = FF_SWISS;
-  lstrcpynA(lf.lfFaceName, "宋体", LF_FACESIZE);
-  return lf;
-}
 
 void FillSolid(HDC dc, const RECT& rect, COLORREF color) {
   ::SetDCBrushColor(dc, color);
@@ -112,8 +103,8 @@ class CxGridBase::FontScope {
 
 CxGridBase::CxGridBase() {
   RegisterClassOnce();
-  settings_.headerFont = MakeGridFont(settings_.headerHeight - 6);
-  settings_.cellFont = MakeGridFont(settings_.rowHeight - 4);
+  settings_.headerFont = CxSongFont(settings_.headerHeight - 6);
+  settings_.cellFont = CxSongFont(settings_.rowHeight - 4);
 }
 
 CxGridBase::~CxGridBase() {

@@ -6,6 +6,7 @@
 #include <cstring>
 
 #include "controls/cx_exception.h"
+#include "controls/win32/cx_fonts.h"
 #include "controls/win32/cx_window_class.h"
 #include "framework/gdi.h"
 
@@ -15,16 +16,6 @@ FW_IMPLEMENT_RUNTIME_CLASS(CxPopupMenu, CxMenu)
 namespace {
 
 constexpr const char kMenuClass[] = "xMenu";
-
-LOGFONTA MakeMenuFont(int height) {
-  LOGFONTA lf{};
-  lf.lfHeight = height;
-  lf.lfWeight = FW_NORMAL;
-  lf.lfCharSet = ANSI_CHARSET;
-  lf.lfPitchAndFamily = FF_SWISS;
-  lstrcpynA(lf.lfFaceName, "宋体", LF_FACESIZE);
-  return lf;
-}
 
 void FillRect(HDC dc, const RECT& rect, COLORREF color) {
   COLORREF old = ::SetBkColor(dc, color);
@@ -57,7 +48,7 @@ void CxRegisterWindowClass(const char* name, UINT classStyle, HBRUSH background)
 // ---------------------------------------------------------------------------------
 // CxMenu
 
-CxMenu::CxMenu() : font_(MakeMenuFont(13)) {
+CxMenu::CxMenu() : font_(CxSongFont(13)) {
   CxRegisterWindowClass(kMenuClass, CS_SAVEBITS, reinterpret_cast<HBRUSH>(COLOR_INFOBK + 1));
 }
 

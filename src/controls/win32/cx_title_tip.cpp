@@ -2,6 +2,7 @@
 
 #include <cstring>
 
+#include "controls/win32/cx_fonts.h"
 #include "controls/win32/cx_menu.h"
 #include "framework/gdi.h"
 
@@ -27,11 +28,7 @@ std::vector<std::string> SplitLines(const char* text) {
 
 ZTitleTip::ZTitleTip() {
   CxRegisterWindowClass(kTipClass, CS_SAVEBITS, reinterpret_cast<HBRUSH>(COLOR_INFOBK + 1));
-  font_.lfHeight = 14;
-  font_.lfWeight = FW_NORMAL;
-  font_.lfCharSet = ANSI_CHARSET;
-  font_.lfPitchAndFamily = FF_SWISS;
-  lstrcpynA(font_.lfFaceName, "宋体", LF_FACESIZE);
+  font_ = CxSongFont(14);
 }
 
 ZTitleTip::~ZTitleTip() {

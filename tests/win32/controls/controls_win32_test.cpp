@@ -13,6 +13,7 @@
 #include <string>
 #include <vector>
 
+#include "tests/kit/win32/message_pump.h"
 #include "tests/kit/win32/window_shot.h"
 #include "controls/win32/cx_bitmap.h"
 #include "controls/win32/cx_combo_box.h"
@@ -167,15 +168,7 @@ class CxDialogTest : public ::testing::Test {
     ASSERT_TRUE(dialog.Create()) << "template " << IDD_CX_TEST;
   }
   // Everything queued goes through the application's pre-translation, as in its loop.
-  void Pump() {
-    MSG msg;
-    while (::PeekMessageA(&msg, nullptr, 0, 0, PM_REMOVE)) {
-      if (!app_.PreTranslateMessage(&msg)) {
-        ::TranslateMessage(&msg);
-        ::DispatchMessageA(&msg);
-      }
-    }
-  }
+  void Pump() { PumpWaitingMessages(&app_); }
   void Key(HWND target, UINT vk) {
     ::PostMessageA(target, WM_KEYDOWN, vk, 1);
     ::PostMessageA(target, WM_KEYUP, vk, 0xC0000001);

@@ -12,6 +12,7 @@
 #include "controls/win32/cx_grid_base.h"
 #include "framework/application.h"
 #include "framework/gdi.h"
+#include "tests/kit/win32/message_pump.h"
 #include "tests/kit/win32/window_shot.h"
 
 namespace {
@@ -83,15 +84,7 @@ class SpyGrid : public CxGridBase {
   }
 };
 
-void Pump() {
-  MSG msg;
-  while (::PeekMessageA(&msg, nullptr, 0, 0, PM_REMOVE)) {
-    if (!g_app.PreTranslateMessage(&msg)) {
-      ::TranslateMessage(&msg);
-      ::DispatchMessageA(&msg);
-    }
-  }
-}
+void Pump() { PumpWaitingMessages(&g_app); }
 
 // The owner window, made and shown once for the whole run (hiding a shown top-level
 // window is slow under Wine).

@@ -11,6 +11,7 @@
 #include "controls/win32/cx_grid.h"
 #include "framework/gdi.h"
 #include "framework/window.h"
+#include "tests/kit/win32/message_pump.h"
 #include "tests/kit/win32/window_shot.h"
 
 namespace {
@@ -47,15 +48,7 @@ class ParentWindow : public fw::Window {
   }
 };
 
-void Pump() {
-  MSG msg;
-  while (::PeekMessageA(&msg, nullptr, 0, 0, PM_REMOVE)) {
-    if (!fw::Window::WalkPreTranslateTree(&msg)) {
-      ::TranslateMessage(&msg);
-      ::DispatchMessageA(&msg);
-    }
-  }
-}
+void Pump() { PumpWaitingMessages(); }
 
 class GridInputTest : public ::testing::Test {
  protected:

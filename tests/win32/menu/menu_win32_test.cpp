@@ -12,6 +12,7 @@
 #include "controls/win32/cx_title_tip.h"
 #include "framework/gdi.h"
 #include "framework/window.h"
+#include "tests/kit/win32/message_pump.h"
 #include "tests/kit/win32/window_shot.h"
 
 namespace {
@@ -35,15 +36,7 @@ class OwnerWindow : public fw::Window {
   }
 };
 
-void Pump() {
-  MSG msg;
-  while (::PeekMessageA(&msg, nullptr, 0, 0, PM_REMOVE)) {
-    if (!fw::Window::WalkPreTranslateTree(&msg)) {
-      ::TranslateMessage(&msg);
-      ::DispatchMessageA(&msg);
-    }
-  }
-}
+void Pump() { PumpWaitingMessages(); }
 
 // A mouse message at a screen point, to the window holding the capture (as the system
 // delivers it), then everything queued.

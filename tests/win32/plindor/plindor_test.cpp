@@ -13,6 +13,7 @@
 #include "bus/param_list.h"
 #include "framework/application.h"
 #include "framework/window.h"
+#include "tests/kit/win32/message_pump.h"
 
 namespace {
 
@@ -106,15 +107,7 @@ class PlindorTest : public ::testing::Test {
     ::MapWindowPoints(nullptr, parent_.Handle(), reinterpret_cast<POINT*>(&rect), 2);
     return rect;
   }
-  void Pump() {
-    MSG msg;
-    while (::PeekMessageA(&msg, nullptr, 0, 0, PM_REMOVE)) {
-      if (!app_.PreTranslateMessage(&msg)) {
-        ::TranslateMessage(&msg);
-        ::DispatchMessageA(&msg);
-      }
-    }
-  }
+  void Pump() { PumpWaitingMessages(&app_); }
 
   fw::Application app_;
   HMODULE resources_ = nullptr;
