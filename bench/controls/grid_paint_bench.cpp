@@ -1,7 +1,8 @@
 // Painting one screen of the grid: a 100-row grid beside a 1,000,000-row grid, at the
 // top and scrolled to the middle. Painting touches only the rows on screen, so all
 // three should cost the same. Each figure is the mean of many paints, both through the
-// window's own WM_PAINT (off-screen bitmap and copy) and straight into a memory DC.
+// window's own WM_PAINT (off-screen bitmap and copy) and straight into a memory DC,
+// as the median of seven rounds.
 // Run from the program directory (Framework.dll): grid_paint_bench [paints]
 #include <windows.h>
 
@@ -10,6 +11,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <string>
+#include <vector>
 
 #include "controls/win32/cx_grid_base.h"
 #include "framework/gdi.h"
@@ -58,30 +60,39 @@ struct Figures {
   double memoryPaint;  // microseconds per PaintArea into a memory DC
 };
 
+double Median(std::vector<double> values) {
+  std::sort(values.begin(), values.end());
+  return values[values.size() / 2];
+}
+
+// Seven rounds of `paints` paints each; the median round is reported, so that a round
+// disturbed by the X server or the other processes of the machine does not decide it.
 Figures Measure(CxGridBase& grid, int paints) {
-  Figures f{};
+  constexpr int kRounds = 7;
   RECT client;
   ::GetClientRect(grid.Handle(), &client);
   // Warm up once (fonts, glyph caches).
   ::RedrawWindow(grid.Handle(), nullptr, nullptr, RDW_INVALIDATE | RDW_UPDATENOW);
-  auto start = Clock::now();
-  for (int i = 0; i < paints; ++i)
-    ::RedrawWindow(grid.Handle(), nullptr, nullptr, RDW_INVALIDATE | RDW_UPDATENOW);
-  f.windowPaint = Seconds(Clock::now() - start) * 1e6 / paints;
-
   HDC screen = ::GetDC(grid.Handle());
   fw::MemoryDC memory(screen, client.right, client.bottom);
   ::ReleaseDC(grid.Handle(), screen);
-  start = Clock::now();
-  for (int i = 0; i < paints; ++i) grid.PaintArea(memory, client);
-  f.memoryPaint = Seconds(Clock::now() - start) * 1e6 / paints;
-  return f;
+  std::vector<double> window, direct;
+  for (int round = 0; round < kRounds; ++round) {
+    auto start = Clock::now();
+    for (int i = 0; i < paints; ++i)
+      ::RedrawWindow(grid.Handle(), nullptr, nullptr, RDW_INVALIDATE | RDW_UPDATENOW);
+    window.push_back(Seconds(Clock::now() - start) * 1e6 / paints);
+    start = Clock::now();
+    for (int i = 0; i < paints; ++i) grid.PaintArea(memory, client);
+    direct.push_back(Seconds(Clock::now() - start) * 1e6 / paints);
+  }
+  return Figures{Median(window), Median(direct)};
 }
 
 }  // namespace
 
 int main(int argc, char** argv) {
-  const int paints = argc > 1 ? std::max(1, std::atoi(argv[1])) : 200;
+  const int paints = argc > 1 ? std::max(1, std::atoi(argv[1])) : 50;
   fw::Window frame;
   if (!frame.Create(nullptr, "grid paint bench", WS_POPUP | WS_VISIBLE,
                     RECT{0, 0, kWidth + 40, kHeight + 40}, nullptr)) {
