@@ -91,15 +91,6 @@ std::string contractColumn(BusEntry bus, const char* code, int column) {
   return text;
 }
 
-// Powers of ten up to 10^22 are exact doubles: a table gives the same values as pow,
-// without its cost on every price (this runs for each field of each quote).
-double power10(int d) {
-  static constexpr double kExact[] = {1e0,  1e1,  1e2,  1e3,  1e4,  1e5,  1e6,  1e7,
-                                      1e8,  1e9,  1e10, 1e11, 1e12, 1e13, 1e14, 1e15,
-                                      1e16, 1e17, 1e18, 1e19, 1e20, 1e21, 1e22};
-  return d >= 0 && d <= 22 ? kExact[d] : std::pow(10.0, d);
-}
-
 }  // namespace
 
 const char* directionText(const char* code) { return lookUp(kDirections, code); }

@@ -2,6 +2,7 @@
 // that fix how a price is shown (contract texts, price tick, decimals, rounding).
 #pragma once
 
+#include <cmath>
 #include <string>
 
 #include "bus/bus_types.h"
@@ -43,6 +44,16 @@ double priceTick(BusEntry bus, const char* code);
 
 // Number of decimals the value needs once rounded to maxDecimals places (sign ignored).
 int decimalsOf(double value, int maxDecimals);
+
+// 10^0 to 10^22, each an exact double: the scale factors of every price rounding.
+inline constexpr double kPowersOf10[] = {1e0,  1e1,  1e2,  1e3,  1e4,  1e5,  1e6,  1e7,
+                                         1e8,  1e9,  1e10, 1e11, 1e12, 1e13, 1e14, 1e15,
+                                         1e16, 1e17, 1e18, 1e19, 1e20, 1e21, 1e22};
+
+// 10^d as pow gives it; from the table (no pow on every price) where the table has it.
+inline double power10(int d) {
+  return d >= 0 && d <= 22 ? kPowersOf10[d] : std::pow(10.0, d);
+}
 
 // The text read as a number, rounded half up to d decimals.
 double roundTo(const char* text, int d);

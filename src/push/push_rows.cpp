@@ -18,40 +18,15 @@ namespace {
 
 bool blank(char c) { return c == ' ' || c == '\t'; }
 
-
 }  // namespace
 
-PushedLine::PushedLine(const char* line) : line_(line != nullptr ? line : "") {
-  const int length = requests::lineLength(line_);
-  int begin = 0;
-  for (int i = 0; i < length && count_ < kMaxFields; ++i) {
-    if (line_[i] == requests::kSeparator) {
-      ++count_;
-      start_[count_] = begin;
-      length_[count_] = i - begin;
-      begin = i + 1;
-    }
-  }
-}
-
 void PushedLine::copy(int n, char* out, int outSize, bool trim) const {
-  if (out == nullptr || outSize <= 0) return;
-  int begin = 0;
-  int length = 0;
-  if (has(n)) {
-    begin = start_[n];
-    length = length_[n];
-    if (trim) {
-      while (length > 0 && blank(line_[begin])) ++begin, --length;
-      while (length > 0 && blank(line_[begin + length - 1])) --length;
-    }
+  requests::FieldSpan f = fields_[n];
+  if (trim) {
+    while (f.length > 0 && blank(f.begin[0])) ++f.begin, --f.length;
+    while (f.length > 0 && blank(f.begin[f.length - 1])) --f.length;
   }
-  if (length > outSize - 1) length = outSize - 1;
-  for (int i = 0; i < length; ++i) {
-    const char c = line_[begin + i];
-    out[i] = c == requests::kEscapedSeparator ? requests::kSeparator : c;
-  }
-  out[length] = '\0';
+  requests::copyField(f.begin, f.length, out, outSize);
 }
 
 std::string PushedLine::text(int n) const {

@@ -9,6 +9,7 @@
 
 #include "bus/bus_types.h"
 #include "bus/contracts/global_data_commands.h"
+#include "requests/line_format.h"
 #include "requests/request_record.h"
 
 namespace push {
@@ -18,11 +19,9 @@ namespace push {
 // does not have reads as empty.
 class PushedLine {
  public:
-  static constexpr int kMaxFields = 64;
+  explicit PushedLine(const char* line) : fields_(line) {}
 
-  explicit PushedLine(const char* line);
-
-  bool has(int n) const { return n >= 1 && n <= count_; }
+  bool has(int n) const { return n >= 1 && n <= fields_.count(); }
   // Field n copied into out (outSize bytes, terminated), 0x01 turned back into "|",
   // optionally without leading and trailing blanks and tabs.
   void copy(int n, char* out, int outSize, bool trim) const;
@@ -30,10 +29,7 @@ class PushedLine {
   std::string trimmed(int n) const;  // blanks and tabs removed at both ends
 
  private:
-  const char* line_;
-  int start_[kMaxFields + 1] = {};
-  int length_[kMaxFields + 1] = {};
-  int count_ = 0;
+  requests::LineFields fields_;
 };
 
 // A FieldRow chain owned by this object and freed through the hub: a new row of n

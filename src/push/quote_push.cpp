@@ -10,101 +10,43 @@
 #include "localdata/code_tables.h"
 #include "localdata/watch_quotes.h"
 #include "requests/line_format.h"
+#include "requests/request_record.h"
 
 namespace push {
 
 namespace {
 
+using localdata::kPowersOf10;
+using localdata::power10;
 using localdata::Quote;
 
-inline constexpr int kLastField = 56;  // the highest field a quote line uses
-inline constexpr int kFieldBuffer = 1024;
+using Field = requests::FieldSpan;
 
-// One field of a line: where it starts in the line and how many of its bytes count (a
-// field is read as at most 1023 bytes, as a reply slot holds it).
-struct Field {
-  const char* begin = "";
-  int length = 0;
-  const char* end() const { return begin + length; }
-};
-
-// The fields of one line, located in a single pass. Numbers are read straight from the
-// line: a field always ends at its separator or at the 1023-byte cut, and neither the
-// separator nor its escape (0x01) can be part of a number. Texts are copied with the
-// escape turned back into "|".
+// The fields of one line. Numbers are read straight from the line: a field always ends
+// at its separator, and neither the separator nor its escape (0x01) can be part of a
+// number. Texts are copied with the escape turned back into "|".
 class QuoteLine {
  public:
-  explicit QuoteLine(const char* line) : line_(line != nullptr ? line : "") {
-    const int length = requests::lineLength(line_);
-    // Separators are found eight bytes at a time: a quote line has some 250 bytes and
-    // 56 short fields, and this scan is most of the decoding.
-    int i = 0;
-    for (; i + 8 <= length && present_ < kLastField; i += 8) {
-      uint64_t word;
-      std::memcpy(&word, line_ + i, sizeof word);
-      for (uint64_t hits = separatorBytes(word); hits != 0 && present_ < kLastField; hits &= hits - 1) {
-        endField(i + (__builtin_ctzll(hits) >> 3));
-      }
-    }
-    for (; i < length && present_ < kLastField; ++i) {
-      if (line_[i] == requests::kSeparator) endField(i);
-    }
-  }
+  explicit QuoteLine(const char* line) : fields_(line) {}
 
   // Field n; empty when the line does not have it.
-  Field field(int n) const { return n >= 1 && n <= present_ ? fields_[n] : Field(); }
+  Field field(int n) const { return fields_[n]; }
 
   // Field n copied into a fixed-width text of the record (width - 1 bytes at most).
   void copyText(int n, char* out, std::size_t width) const {
     const Field f = field(n);
-    const std::size_t length = std::min(static_cast<std::size_t>(f.length), width - 1);
-    for (std::size_t i = 0; i < length; ++i) {
-      out[i] = f.begin[i] == requests::kEscapedSeparator ? requests::kSeparator : f.begin[i];
-    }
-    out[length] = '\0';
+    requests::copyField(f.begin, f.length, out, static_cast<int>(width));
   }
 
  private:
-  // The high bit of every byte of the word that is a separator (little-endian order).
-  static uint64_t separatorBytes(uint64_t word) {
-    constexpr uint64_t kOnes = 0x0101010101010101ull;
-    constexpr uint64_t kLow7 = 0x7F7F7F7F7F7F7F7Full;
-    const uint64_t x = word ^ (kOnes * static_cast<unsigned char>(requests::kSeparator));
-    return ~(((x & kLow7) + kLow7) | x) & ~kLow7;
-  }
-
-  // The separator at i ends the next field.
-  void endField(int i) {
-    const int size = i - begin_;
-    Field& f = fields_[++present_];
-    f.begin = line_ + begin_;
-    f.length = size < kFieldBuffer - 1 ? size : kFieldBuffer - 1;
-    begin_ = i + 1;
-  }
-
-  const char* line_;
-  Field fields_[kLastField + 1];  // only 1..present_ are set
-  int present_ = 0;
-  int begin_ = 0;  // where the field being scanned starts
+  requests::LineFields fields_;
 };
 
 // A field as a terminated text, for the rare numbers strtod has to read.
 struct FieldText {
-  explicit FieldText(Field f) {
-    for (int i = 0; i < f.length; ++i) {
-      text[i] = f.begin[i] == requests::kEscapedSeparator ? requests::kSeparator : f.begin[i];
-    }
-    text[f.length] = '\0';
-  }
-  char text[kFieldBuffer];
+  explicit FieldText(Field f) { requests::copyField(f.begin, f.length, text, sizeof text); }
+  char text[requests::kLineSize];
 };
-
-constexpr double kPowersOf10[] = {1e0,  1e1,  1e2,  1e3,  1e4,  1e5,  1e6,  1e7,
-                                  1e8,  1e9,  1e10, 1e11, 1e12, 1e13, 1e14, 1e15,
-                                  1e16, 1e17, 1e18, 1e19, 1e20, 1e21, 1e22};
-constexpr int kExactPowers = static_cast<int>(sizeof kPowersOf10 / sizeof kPowersOf10[0]);
-
-double powerOf10(int d) { return d >= 0 && d < kExactPowers ? kPowersOf10[d] : std::pow(10.0, d); }
 
 // A plain decimal text ("-12.5", "3500", "7x": sign, digits, point, digits, then anything
 // that ends a number) as its digits and the count of them after the point.
@@ -159,7 +101,7 @@ bool unitsOf(const PlainDecimal& n, int d, int64_t* units) {
 
 // As roundTo of the code tables: the text rounded half up to d decimals.
 double rounded(Field f, int d) {
-  const double p = powerOf10(d);
+  const double p = power10(d);
   const PlainDecimal n = readPlain(f);
   int64_t units = 0;
   if (unitsOf(n, d, &units)) return static_cast<double>(units) / p;
@@ -176,7 +118,7 @@ struct BasePrice {
 BasePrice basePrice(Field f, int d) {
   BasePrice base;
   base.value = rounded(f, d);
-  const double scaled = std::floor(base.value * powerOf10(d) + 0.5);
+  const double scaled = std::floor(base.value * power10(d) + 0.5);
   if (d >= 0 && d <= 8 && std::fabs(scaled) < 1e13) {
     base.exact = true;
     base.units = static_cast<int64_t>(scaled);
@@ -187,7 +129,7 @@ BasePrice basePrice(Field f, int d) {
 // As roundOffset of the code tables: 0 for an empty text, else (text + base) rounded.
 double roundedOffset(const BasePrice& base, Field f, int d) {
   if (f.length == 0) return 0.0;
-  const double p = powerOf10(d);
+  const double p = power10(d);
   const PlainDecimal n = readPlain(f);
   int64_t units = 0;
   if (base.exact && unitsOf(n, d, &units)) return static_cast<double>(units + base.units) / p;

@@ -34,7 +34,10 @@ bool locateField(const char* line, int n, int* start, int* length) {
 
 namespace {
 
-// Copies [text, text+length) into out with 0x01 restored to "|".
+bool isBlank(char c) { return c == ' ' || c == '\t'; }
+
+}  // namespace
+
 void copyField(const char* text, int length, char* out, int outLen) {
   if (out == nullptr || outLen <= 0) return;
   if (length > outLen - 1) length = outLen - 1;
@@ -44,9 +47,32 @@ void copyField(const char* text, int length, char* out, int outLen) {
   out[length < 0 ? 0 : length] = '\0';
 }
 
-bool isBlank(char c) { return c == ' ' || c == '\t'; }
+LineFields::LineFields(const char* line) {
+  if (line == nullptr) return;
+  const int length = lineLength(line);
+  // Separators are found eight bytes at a time (the high bit of each byte of the word
+  // that equals "|"): quote lines are decoded by the thousand, and this scan is much of it.
+  constexpr uint64_t kOnes = 0x0101010101010101ull;
+  constexpr uint64_t kLow7 = 0x7F7F7F7F7F7F7F7Full;
+  int i = 0;
+  for (; i + 8 <= length && count_ < kMaxFields; i += 8) {
+    uint64_t word;
+    std::memcpy(&word, line + i, sizeof word);
+    const uint64_t x = word ^ (kOnes * static_cast<unsigned char>(kSeparator));
+    for (uint64_t hits = ~(((x & kLow7) + kLow7) | x) & ~kLow7; hits != 0 && count_ < kMaxFields;
+         hits &= hits - 1) {
+      endField(line, i + (__builtin_ctzll(hits) >> 3));
+    }
+  }
+  for (; i < length && count_ < kMaxFields; ++i) {
+    if (line[i] == kSeparator) endField(line, i);
+  }
+}
 
-}  // namespace
+void LineFields::endField(const char* line, int at) {
+  fields_[++count_] = FieldSpan{line + begin_, at - begin_};
+  begin_ = at + 1;
+}
 
 bool field(const char* line, int n, char* out, int outLen) {
   int start = 0;

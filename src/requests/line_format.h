@@ -3,6 +3,7 @@
 // up to its 1023rd byte, so a line slot without a terminating zero is never overrun.
 #pragma once
 
+#include <cstdint>
 #include <string>
 
 namespace requests {
@@ -32,6 +33,37 @@ long rowCount(const char* line);
 
 // Field 4 of a pushed line as a decimal integer (0 when absent).
 long functionNumber(const char* line);
+
+// Copies length bytes of a field into out (at most outLen - 1 of them, always terminated
+// when outLen > 0), with every 0x01 turned back into "|".
+void copyField(const char* text, int length, char* out, int outLen);
+
+// One field of a line: where it starts and how many bytes it has.
+struct FieldSpan {
+  const char* begin = "";
+  int length = 0;
+  const char* end() const { return begin + length; }
+};
+
+// The first kMaxFields fields of a line, located in one pass over it (bounded as
+// lineLength), for readers that take many fields of the same line.
+class LineFields {
+ public:
+  static constexpr int kMaxFields = 64;
+
+  explicit LineFields(const char* line);
+
+  int count() const { return count_; }
+  // Field n (1-based); empty when the line does not have it.
+  FieldSpan operator[](int n) const { return n >= 1 && n <= count_ ? fields_[n] : FieldSpan(); }
+
+ private:
+  void endField(const char* line, int at);
+
+  FieldSpan fields_[kMaxFields + 1];  // only 1..count_ are set
+  int count_ = 0;
+  int begin_ = 0;  // where the field being scanned starts
+};
 
 // Locates field n: start offset and length inside the line (bounded as lineLength).
 // False when the line does not have the field.

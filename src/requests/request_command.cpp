@@ -224,13 +224,7 @@ void fillRow(FieldRow* row, const char* line, int firstField, int slotCount) {
     int stop = end;
     while (begin < stop && (line[begin] == ' ' || line[begin] == '\t')) ++begin;
     while (stop > begin && (line[stop - 1] == ' ' || line[stop - 1] == '\t')) --stop;
-    int count = stop - begin;
-    if (count > kSlotSize - 1) count = kSlotSize - 1;
-    char* slot = SlotOf(row, k);
-    for (int i = 0; i < count; ++i) {
-      const char c = line[begin + i];
-      slot[i] = c == kEscapedSeparator ? kSeparator : c;
-    }
+    copyField(line + begin, stop - begin, SlotOf(row, k), kSlotSize);
     pos = end + 1;
   }
 }
