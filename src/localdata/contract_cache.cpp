@@ -131,8 +131,7 @@ CacheRead readCacheFile(BusEntry bus, const std::string& path, const CacheKey& k
   if (!splitLines(body, count, &starts)) return CacheRead::Unusable;
 
   auto* lines = static_cast<LineBlock*>(requests::allocBlock(bus, requests::LineBlockSize(count)));
-  if (lines == nullptr) return CacheRead::NoMemory;
-  std::memset(lines, 0, requests::LineBlockSize(count));
+  if (lines == nullptr) return CacheRead::NoMemory;  // zero-filled
   lines->kind = count;
   lines->lineCount = count;
   for (int32_t i = 0; i < count; ++i) {

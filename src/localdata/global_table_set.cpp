@@ -216,7 +216,9 @@ int AddWatchGroup(BusEntry bus, int table, const char* name, char* err, int errL
     }
   }
   if (t == nullptr) {
-    t = static_cast<GroupTable*>(GlobalZeroAlloc(contracts ? kNewContractGroupTableSize
+    // A new contract-group table holds its first ten groups (52 bytes in the 32-bit
+    // layout); a new combination-group table is a larger block of its own size.
+    t = static_cast<GroupTable*>(GlobalZeroAlloc(contracts ? groupTableSize(kListGrowth)
                                                            : kNewCombinationGroupTableSize));
     if (t == nullptr) {
       CopyErrorText(kOutOfMemory, err, errLen);

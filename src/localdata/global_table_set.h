@@ -265,7 +265,6 @@ int GetExchangeName(BusEntry bus, const char* exchangeCode, char* out, int outSi
 
 inline constexpr int kContractGroups = 0;
 inline constexpr int kCombinationGroups = 1;
-inline constexpr std::size_t kNewContractGroupTableSize = 52;
 inline constexpr std::size_t kNewCombinationGroupTableSize = 700;
 inline constexpr char kGroupExists[] = "组名已经存在，不允许增加同名组！";
 inline constexpr char kOutOfMemory[] = "申请内存失败！";

@@ -324,13 +324,18 @@ bool UpdateWatchQuote(BusEntry bus, const Quote& pushed) {
         !sameText(combo.exchange, kQuoteExchangeSize, exchange, sizeof exchange)) {
       continue;
     }
+    // The combination is recomputed once for each of its legs that is the pushed
+    // contract; the record and its legs are looked up only when there is one.
+    int matches = 0;
+    for (int k = 0; k < combo.legCount; ++k) {
+      if (sameText(combo.legs[k], kQuoteCodeSize, contract, sizeof contract)) ++matches;
+    }
+    if (matches == 0) continue;
     QuoteRecord* self = findWatchQuote(list, combo.exchange, combo.code);
     if (self == nullptr || !findLegs(list, combo, legs)) continue;
-    for (int k = 0; k < combo.legCount; ++k) {
-      if (sameText(combo.legs[k], kQuoteCodeSize, contract, sizeof contract)) {
-        computeCombinationIn(set, self, combo, legs);
-        notify(list, self);
-      }
+    for (int k = 0; k < matches; ++k) {
+      computeCombinationIn(set, self, combo, legs);
+      notify(list, self);
     }
   }
   return true;

@@ -118,14 +118,6 @@ double toNumber(const char* text) {
   return std::strtod(text, nullptr);
 }
 
-bool isBlank(const char* text) {
-  if (text == nullptr) return true;
-  for (; *text != '\0'; ++text) {
-    if (!blank(*text)) return false;
-  }
-  return true;
-}
-
 std::string formatPrice(double value) {
   char text[requests::kLineSize];
   std::snprintf(text, sizeof text, "%.*f", localdata::decimalsOf(value, 8), value);

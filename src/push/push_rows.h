@@ -21,7 +21,6 @@ class PushedLine {
  public:
   explicit PushedLine(const char* line) : fields_(line) {}
 
-  bool has(int n) const { return n >= 1 && n <= fields_.count(); }
   // Field n copied into out (outSize bytes, terminated), 0x01 turned back into "|",
   // optionally without leading and trailing blanks and tabs.
   void copy(int n, char* out, int outSize, bool trim) const;
@@ -68,7 +67,6 @@ class Row {
 long long toInteger(const char* text);
 int32_t toInt32(const char* text);  // toInteger clamped to the 32-bit range
 double toNumber(const char* text);  // strtod; 0 for empty text
-bool isBlank(const char* text);     // empty after removing blanks and tabs
 
 // The value with "%.*f" and decimalsOf(value, 8) decimals.
 std::string formatPrice(double value);

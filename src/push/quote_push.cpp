@@ -1,6 +1,5 @@
 #include "push/quote_push.h"
 
-#include <algorithm>
 #include <climits>
 #include <cmath>
 #include <cstdint>
@@ -22,25 +21,13 @@ using localdata::Quote;
 
 using Field = requests::FieldSpan;
 
-// The fields of one line. Numbers are read straight from the line: a field always ends
-// at its separator, and neither the separator nor its escape (0x01) can be part of a
-// number. Texts are copied with the escape turned back into "|".
-class QuoteLine {
- public:
-  explicit QuoteLine(const char* line) : fields_(line) {}
+// Numbers are read straight from the line: a field always ends at its separator, and
+// neither the separator nor its escape (0x01) can be part of a number.
 
-  // Field n; empty when the line does not have it.
-  Field field(int n) const { return fields_[n]; }
-
-  // Field n copied into a fixed-width text of the record (width - 1 bytes at most).
-  void copyText(int n, char* out, std::size_t width) const {
-    const Field f = field(n);
-    requests::copyField(f.begin, f.length, out, static_cast<int>(width));
-  }
-
- private:
-  requests::LineFields fields_;
-};
+// Field n of the line copied into a fixed-width text of the record, "|" restored.
+void copyText(const requests::LineFields& q, int n, char* out, std::size_t width) {
+  requests::copyField(q[n].begin, q[n].length, out, static_cast<int>(width));
+}
 
 // A field as a terminated text, for the rare numbers strtod has to read.
 struct FieldText {
@@ -176,17 +163,17 @@ void splitVolumes(Field f, int32_t* first, int32_t* second) {
 
 int decodeQuote(BusEntry bus, const char* line, Quote* record) {
   std::memset(record, 0, sizeof *record);
-  QuoteLine q(line);
-  q.copyText(9, record->exchange, sizeof record->exchange);
-  q.copyText(11, record->code, sizeof record->code);
-  q.copyText(12, record->name, sizeof record->name);
+  const requests::LineFields q(line);
+  copyText(q, 9, record->exchange, sizeof record->exchange);
+  copyText(q, 11, record->code, sizeof record->code);
+  copyText(q, 12, record->name, sizeof record->name);
 
   const int d = localdata::decimalsOf(localdata::priceTick(bus, record->code), 8);
-  const BasePrice base = basePrice(q.field(39), d);
-  const int32_t depthFlag = roundedToInt(rounded(q.field(40), d));
+  const BasePrice base = basePrice(q[39], d);
+  const int32_t depthFlag = roundedToInt(rounded(q[40], d));
   const bool relative = base.value != 0;
   auto price = [&](int n) {
-    return relative ? roundedOffset(base, q.field(n), d) : rounded(q.field(n), d);
+    return relative ? roundedOffset(base, q[n], d) : rounded(q[n], d);
   };
   auto depthPrice = [&](int n) { return !relative || depthFlag != 0 ? price(n) : 0.0; };
 
@@ -202,24 +189,24 @@ int decodeQuote(BusEntry bus, const char* line, Quote* record) {
   record->price144 = price(27);
   record->price152 = price(28);
 
-  record->number80 = toInt(q.field(18));
-  record->value72 = rounded(q.field(19), 2);
-  splitVolumes(q.field(23), &record->bidVolume, &record->comboBidVolume);
-  splitVolumes(q.field(24), &record->askVolume, &record->comboAskVolume);
-  record->number84 = toInt(q.field(31));
+  record->number80 = toInt(q[18]);
+  record->value72 = rounded(q[19], 2);
+  splitVolumes(q[23], &record->bidVolume, &record->comboBidVolume);
+  splitVolumes(q[24], &record->askVolume, &record->comboAskVolume);
+  record->number84 = toInt(q[31]);
   record->zero136 = 0;
 
   for (int i = 0; i < 3; ++i) {
     localdata::DepthLevel& level = record->depth[i];
     level.bidPrice = depthPrice(42 + 2 * i);
-    level.bidVolume = toInt(q.field(41 + 2 * i));
+    level.bidVolume = toInt(q[41 + 2 * i]);
     level.askPrice = depthPrice(50 + 2 * i);
-    level.askVolume = toInt(q.field(49 + 2 * i));
+    level.askVolume = toInt(q[49 + 2 * i]);
   }
   record->level5BidPrice = depthPrice(48);
-  record->level5BidVolume = toInt(q.field(47));
+  record->level5BidVolume = toInt(q[47]);
   record->level5AskPrice = depthPrice(56);
-  record->level5AskVolume = toInt(q.field(55));
+  record->level5AskVolume = toInt(q[55]);
   return 1;
 }
 

@@ -7,8 +7,6 @@
 
 namespace push {
 
-inline constexpr int kQuotePushFunction = 15001;
-
 // Fills the record from the pushed line (cleared first); always 1. Fields the line does
 // not have read as empty; texts that are not numbers read as 0.
 int decodeQuote(BusEntry bus, const char* line, localdata::Quote* record);

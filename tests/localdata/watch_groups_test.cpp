@@ -112,20 +112,26 @@ TEST_F(WatchGroupsTest, ExchangeGroupsKeepTheirPlaceAfterReloadAndNewOnesGoBefor
   EXPECT_EQ(localdata::groupAt(set->watchList.contractGroups, 3)->exchangeGroup, 0);
 }
 
+// Both tables: a new one holds ten groups, the eleventh grows it (the sanitizer build
+// catches a write past a block made too small).
 TEST_F(WatchGroupsTest, GroupTableGrowsPastTenAndCutsLongNames) {
-  char err[128];
-  for (int i = 0; i < 12; ++i) {
-    const std::string name = "G" + std::to_string(i) + std::string(40, 'n');
-    ASSERT_EQ(localdata::AddWatchGroup(bus, 1, name.c_str(), err, sizeof err), 1) << i;
+  for (const int kind : {localdata::kContractGroups, localdata::kCombinationGroups}) {
+    SCOPED_TRACE(kind);
+    char err[128];
+    for (int i = 0; i < 12; ++i) {
+      const std::string name = "G" + std::to_string(i) + std::string(40, 'n');
+      ASSERT_EQ(localdata::AddWatchGroup(bus, kind, name.c_str(), err, sizeof err), 1) << i;
+    }
+    const GroupTable* table = kind == localdata::kContractGroups ? set->watchList.contractGroups
+                                                                 : set->watchList.combinationGroups;
+    EXPECT_EQ(table->capacity, 20);
+    EXPECT_EQ(table->count, 12);
+    EXPECT_EQ(std::string(localdata::groupAt(table, 11)->name), "G11" + std::string(27, 'n'));
+    // The cut name is the one a second request with the long name finds.
+    EXPECT_EQ(localdata::AddWatchGroup(bus, kind, ("G11" + std::string(40, 'n')).c_str(), err,
+                                       sizeof err),
+              0);
   }
-  const GroupTable* table = set->watchList.combinationGroups;
-  EXPECT_EQ(table->capacity, 20);
-  EXPECT_EQ(table->count, 12);
-  EXPECT_EQ(std::string(localdata::groupAt(table, 11)->name), "G11" + std::string(27, 'n'));
-  // The cut name is the one a second request with the long name finds.
-  EXPECT_EQ(localdata::AddWatchGroup(bus, 1, ("G11" + std::string(40, 'n')).c_str(), err,
-                                     sizeof err),
-            0);
 }
 
 TEST_F(WatchGroupsTest, ExchangeLookups) {

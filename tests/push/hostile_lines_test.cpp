@@ -4,10 +4,12 @@
 // as empty, and every row is freed.
 #include <gtest/gtest.h>
 
+#include <cstdint>
 #include <cstring>
 #include <string>
 #include <vector>
 
+#include "localdata/global_table_set.h"
 #include "push/dispatcher.h"
 #include "requests/request_record.h"
 #include "tests/push/push_fixture.h"
@@ -42,7 +44,7 @@ TEST_F(HostileLinesTest, ShortLinesReadMissingFieldsAsEmpty) {
   for (int kind : kKinds) {
     SCOPED_TRACE(kind);
     for (int count : {4, 5, 9, 12, 20}) {
-      EXPECT_NO_FATAL_FAILURE(Dispatch(Line(kind, {{8, account}, {9, "0"}}, count)));
+      Dispatch(Line(kind, {{8, account}, {9, "0"}}, count));
     }
     Dispatch("0|0|0|" + std::to_string(kind));  // field 4 has no separator
   }
@@ -74,11 +76,26 @@ TEST_F(HostileLinesTest, NumbersThatAreNotNumbers) {
       Dispatch(Line(kind, fields, 56));
     }
   }
-  // A combined order with absurd volumes completes without overflow or division by zero.
+}
+
+// A combined order with absurd volumes, filled against a strategy whose leg ratios are 0:
+// counts are clamped to 32 bits and nothing is divided by zero.
+TEST_F(HostileLinesTest, CombinedFillWithAbsurdVolumes) {
   Dispatch(Line(15008, {{9, "CO1"}, {14, "A"}, {16, "TK"}, {28, "-2147483648"}, {37, "a0901"}}, 40));
+  ASSERT_EQ(localdata::listCount(set->combinedOrders), 1);
   Dispatch(Line(15005, {{9, "A"}, {11, "CO1"}, {14, "a0901"}, {22, "1"}, {23, "2147483647"},
                         {37, "TK"}, {39, "1"}, {43, "SP"}, {40, "0"}, {16, "0"}, {18, "0"}},
                 54));
+  const unsigned char* r =
+      localdata::listEntry<localdata::CombinedOrderRecord>(set->combinedOrders, 0)->bytes;
+  auto at = [r](int offset) {
+    int32_t v;
+    std::memcpy(&v, r + offset, sizeof v);
+    return v;
+  };
+  EXPECT_EQ(at(248), INT32_MIN) << "leg 1 dealt: volume - remaining, clamped";
+  EXPECT_EQ(at(144), 0) << "completed: no combination counts with a ratio of 0";
+  EXPECT_EQ(at(140), INT32_MIN) << "remaining: volume - completed";
 }
 
 TEST_F(HostileLinesTest, FieldsOfAThousandBytes) {

@@ -359,6 +359,7 @@ TEST_F(HubTest, RoutesBetweenModulesToTheHostAndReportsUnknownTargets) {
       {"_TestA", "_AskOther", {"_Nobody", "x"}, 0, "", "没有找到接口模块：_Nobody！"},
       {"_Nobody", "_Echo", {"x"}, 0, "", "没有找到接口模块：_Nobody！"},
       {"_TestA", "_Fail", {}, 0, "", "_TestA拒绝执行！"},  // the module's own text comes back
+      {"_TestA", "_Echo", {}, 0, "", bus_text::kNeedOne},
       {bus_name::kHub, "_NoSuchCommand", {"x"}, 0, "", kUntouched},  // unknown: no text
   };
   for (const Case& c : cases) {
