@@ -8,6 +8,14 @@
 
 namespace fw {
 
+// Fills the rectangle with one colour (the opaque background of an empty ExtTextOut: no
+// brush is made); the DC's background colour is left as it was.
+inline void FillSolid(HDC dc, const RECT& rect, COLORREF color) {
+  const COLORREF old = ::SetBkColor(dc, color);
+  ::ExtTextOutA(dc, 0, 0, ETO_OPAQUE, &rect, nullptr, 0, nullptr);
+  ::SetBkColor(dc, old);
+}
+
 // A GDI object deleted with DeleteObject.
 template <typename Handle>
 class GdiObject {

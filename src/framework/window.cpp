@@ -246,28 +246,36 @@ const char* Window::RegisterWindowClass(UINT classStyle, HCURSOR cursor, HBRUSH 
                 static_cast<unsigned long long>(reinterpret_cast<uintptr_t>(cursor)),
                 static_cast<unsigned long long>(reinterpret_cast<uintptr_t>(background)),
                 static_cast<unsigned long long>(reinterpret_cast<uintptr_t>(icon)));
-  HINSTANCE module = nullptr;
-  ::GetModuleHandleExA(GET_MODULE_HANDLE_EX_FLAG_FROM_ADDRESS |
-                           GET_MODULE_HANDLE_EX_FLAG_UNCHANGED_REFCOUNT,
-                       reinterpret_cast<LPCSTR>(&FrameworkWindowProc), &module);
   static SRWLOCK lock = SRWLOCK_INIT;
   static std::set<std::string> names;
   ::AcquireSRWLockExclusive(&lock);
   const char* name = names.insert(text).first->c_str();
   ::ReleaseSRWLockExclusive(&lock);
+  return RegisterFrameworkClass(name, classStyle, cursor, background, icon) ? name : nullptr;
+}
+
+HINSTANCE FrameworkModule() {
+  HINSTANCE module = nullptr;
+  ::GetModuleHandleExA(GET_MODULE_HANDLE_EX_FLAG_FROM_ADDRESS |
+                           GET_MODULE_HANDLE_EX_FLAG_UNCHANGED_REFCOUNT,
+                       reinterpret_cast<LPCSTR>(&FrameworkWindowProc), &module);
+  return module;
+}
+
+bool RegisterFrameworkClass(const char* name, UINT classStyle, HCURSOR cursor, HBRUSH background,
+                            HICON icon) {
+  const HINSTANCE module = FrameworkModule();
   WNDCLASSA existing{};
-  if (!::GetClassInfoA(module, name, &existing)) {
-    WNDCLASSA wc{};
-    wc.style = classStyle;
-    wc.lpfnWndProc = ::DefWindowProcA;  // objects subclass their windows at creation
-    wc.hInstance = module;
-    wc.hCursor = cursor != nullptr ? cursor : ::LoadCursorA(nullptr, IDC_ARROW);
-    wc.hbrBackground = background;
-    wc.hIcon = icon;
-    wc.lpszClassName = name;
-    if (!::RegisterClassA(&wc)) return nullptr;
-  }
-  return name;
+  if (::GetClassInfoA(module, name, &existing)) return true;
+  WNDCLASSA wc{};
+  wc.style = classStyle;
+  wc.lpfnWndProc = ::DefWindowProcA;  // objects subclass their windows at creation
+  wc.hInstance = module;
+  wc.hCursor = cursor != nullptr ? cursor : ::LoadCursorA(nullptr, IDC_ARROW);
+  wc.hbrBackground = background;
+  wc.hIcon = icon;
+  wc.lpszClassName = name;
+  return ::RegisterClassA(&wc) != 0 || ::GetClassInfoA(module, name, &existing);
 }
 
 bool Window::Create(const char* className, const char* windowName, DWORD style,
@@ -287,10 +295,7 @@ bool Window::CreateEx(DWORD exStyle, const char* className, const char* windowNa
                       DWORD style, int x, int y, int width, int height, HWND parent,
                       HMENU menuOrId, void* param) {
   if (hwnd_ != nullptr) return false;
-  HINSTANCE module = nullptr;
-  ::GetModuleHandleExA(GET_MODULE_HANDLE_EX_FLAG_FROM_ADDRESS |
-                           GET_MODULE_HANDLE_EX_FLAG_UNCHANGED_REFCOUNT,
-                       reinterpret_cast<LPCSTR>(&FrameworkWindowProc), &module);
+  const HINSTANCE module = FrameworkModule();
   HWND hwnd;
   {
     CreationScope scope(this);

@@ -132,6 +132,16 @@ class FW_API Window : public Object {
   WNDPROC previousProc_ = nullptr;
 };
 
+// Framework.dll's module: every framework window and window class lives there.
+FW_API HINSTANCE FrameworkModule();
+
+// Registers a window class of that name there when it is missing, with DefWindowProc as
+// procedure (objects subclass their windows at creation) and the arrow cursor for a null
+// cursor. True when the class exists afterwards (also when another thread registered it
+// in between).
+FW_API bool RegisterFrameworkClass(const char* name, UINT classStyle, HCURSOR cursor,
+                                   HBRUSH background, HICON icon = nullptr);
+
 // The framework's procedure of every bound window.
 FW_API LRESULT CALLBACK FrameworkWindowProc(HWND hwnd, UINT message, WPARAM wParam,
                                             LPARAM lParam);

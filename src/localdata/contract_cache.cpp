@@ -3,8 +3,6 @@
 #include <bit>
 #include <climits>
 #include <algorithm>
-#include <cmath>
-#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <string>
@@ -182,11 +180,6 @@ void buildCombinedContract(const FieldRow* row, CombinedContractRecord* record) 
   copyText(record->text11, rowField(row, 11));
   record->value12 = std::strtod(rowField(row, 12).c_str(), nullptr);
   record->number13 = toInt32(rowField(row, 13));
-}
-
-std::string ContractCache::contractPath() const { return joinPath(folder_, kContractCacheFile); }
-std::string ContractCache::combinedPath() const {
-  return joinPath(folder_, kCombinedContractCacheFile);
 }
 
 CacheRead ContractCache::loadCache(const char* fileName, LineBlock** block) {

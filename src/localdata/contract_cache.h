@@ -107,9 +107,6 @@ class ContractCache {
   void SaveContractCache(const requests::LineBlock* block);
   void SaveCombinedContractCache(const requests::LineBlock* block);
 
-  std::string contractPath() const;
-  std::string combinedPath() const;
-
  private:
   // Makes the folder and reads the file. Loaded, Unusable or NoMemory as readCacheFile.
   CacheRead loadCache(const char* fileName, requests::LineBlock** block);

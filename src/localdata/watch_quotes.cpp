@@ -239,11 +239,6 @@ void ResubscribeWatchList(BusEntry bus) {
   fillSubscriptionLists(bus, set->watchList);
 }
 
-void ComputeCombination(BusEntry bus, QuoteRecord* combo, const ComboCode& code,
-                        QuoteRecord* const* legs) {
-  computeCombinationIn(globalTableSet(bus), combo, code, legs);
-}
-
 void computeCombinationIn(GlobalTableSet* set, QuoteRecord* combo, const ComboCode& code,
                           QuoteRecord* const* legs) {
   const int n = code.legCount;

@@ -41,11 +41,8 @@ void ResubscribeWatchList(BusEntry bus);
 // Merges a pushed quote into its record and recomputes the combinations it belongs to.
 bool UpdateWatchQuote(BusEntry bus, const Quote& pushed);
 
-// Combination prices of record combo from its legs (legs[0..n-1], n = code.legCount).
-// The strategy rows are looked up in the set fetched from the bus (once per call).
-void ComputeCombination(BusEntry bus, QuoteRecord* combo, const ComboCode& code,
-                        QuoteRecord* const* legs);
-// The same with the set already fetched (no strategy row without a set).
+// Combination prices of record combo from its legs (legs[0..n-1], n = code.legCount),
+// the strategy rows looked up in the set (no strategy row without a set).
 void computeCombinationIn(GlobalTableSet* set, QuoteRecord* combo, const ComboCode& code,
                           QuoteRecord* const* legs);
 

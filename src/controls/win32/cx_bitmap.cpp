@@ -4,7 +4,6 @@
 #include <cstdint>
 #include <vector>
 
-#include "controls/cx_exception.h"
 #include "controls/cx_pixels.h"
 #include "controls/win32/cx_window_class.h"
 
@@ -44,12 +43,6 @@ class Selected {
   HDC dc_;
   HGDIOBJ previous_ = nullptr;
 };
-
-void FillSolidRect(HDC dc, int x, int y, int width, int height, COLORREF color) {
-  ::SetBkColor(dc, color);
-  RECT rect{x, y, x + width, y + height};
-  ::ExtTextOutA(dc, 0, 0, ETO_OPAQUE, &rect, nullptr, 0, nullptr);
-}
 
 // The bitmap's pixels as 32-bit values (0x00RRGGBB), so that the channel arithmetic of
 // cx_pixels works on them directly: the bits themselves for a 32-bit top-down DIB
@@ -118,7 +111,7 @@ void CxBitmap::Fill(COLORREF color) {
   const SIZE size = Size();
   Selected dc(handle_);
   if (!dc.Valid()) return;
-  FillSolidRect(dc, 0, 0, size.cx, size.cy, color);
+  fw::FillSolid(dc, RECT{0, 0, size.cx, size.cy}, color);
 }
 
 void CxBitmap::Glow(COLORREF color, int cx, int cy, int radius) {
@@ -169,10 +162,10 @@ void CxBitmap::Frame3d(const RECT& rect, COLORREF topLeft, COLORREF bottomRight)
   const int x = rect.left, y = rect.top;
   const int cx = rect.right - rect.left, cy = rect.bottom - rect.top;
   if (cx <= 0 || cy <= 0) return;
-  FillSolidRect(dc, x, y, cx - 1, 1, topLeft);
-  FillSolidRect(dc, x, y, 1, cy - 1, topLeft);
-  FillSolidRect(dc, x + cx - 1, y, 1, cy, bottomRight);
-  FillSolidRect(dc, x, y + cy - 1, cx, 1, bottomRight);
+  fw::FillSolid(dc, RECT{x, y, x + cx - 1, y + 1}, topLeft);
+  fw::FillSolid(dc, RECT{x, y, x + 1, y + cy - 1}, topLeft);
+  fw::FillSolid(dc, RECT{x + cx - 1, y, x + cx, y + cy}, bottomRight);
+  fw::FillSolid(dc, RECT{x, y + cy - 1, x + cx, y + cy}, bottomRight);
 }
 
 void CxBitmap::DrawTextTransparent(const char* text, const RECT& rect, const LOGFONTA& logFont,
@@ -196,7 +189,7 @@ void CxBitmap::DrawTextTransparent(const char* text, const RECT& rect, const LOG
   ::BitBlt(target, 0, 0, size.cx, size.cy, maskDc, 0, 0, SRCAND);
   if (color == 0) return;
   // The letters in the colour on black, ORed into the black letters of the target.
-  FillSolidRect(maskDc, 0, 0, size.cx, size.cy, RGB(0, 0, 0));
+  fw::FillSolid(maskDc, RECT{0, 0, size.cx, size.cy}, RGB(0, 0, 0));
   ::SetBkColor(maskDc, RGB(0, 0, 0));
   ::SetTextColor(maskDc, color);
   area = rect;
@@ -224,12 +217,8 @@ HBITMAP CxBitmap::Crop(const RECT& rect) const {
 FW_IMPLEMENT_RUNTIME_CLASS(CxBitmapWnd, fw::Window)
 
 CxBitmapWnd::CxBitmapWnd() {
-  // Framework.dll creates every framework window, so the class lives in its module.
-  if (!CxRegisterFrameworkClass(kClassName, CS_VREDRAW | CS_HREDRAW | CS_DBLCLKS,
-                                ::LoadCursorA(nullptr, IDC_ARROW),
-                                reinterpret_cast<HBRUSH>(COLOR_BTNFACE + 1))) {
-    throw CxException(static_cast<std::int32_t>(::GetLastError()), "窗口类 MFCxBitmapWnd 注册失败");
-  }
+  CxRegisterWindowClass(kClassName, CS_VREDRAW | CS_HREDRAW | CS_DBLCLKS,
+                        reinterpret_cast<HBRUSH>(COLOR_BTNFACE + 1));
 }
 
 CxBitmapWnd::~CxBitmapWnd() {

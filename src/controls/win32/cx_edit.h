@@ -25,7 +25,6 @@ class CxSpinButtonCtrl : public fw::Window {
 
   // The edit that receives the steps (WM_NOTIFY from this window, code = direction).
   void SetBuddyEdit(HWND edit) { buddy_ = edit; }
-  HWND BuddyEdit() const { return buddy_; }
   // +1 while pressed in the upper half, -1 in the lower half, 0 when released.
   int Direction() const { return direction_; }
   WORD TimerId() const { return timerId_; }

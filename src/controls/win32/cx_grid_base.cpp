@@ -8,24 +8,18 @@
 #include "controls/cx_grid_sort.h"
 #include "controls/win32/cx_grid_editor.h"
 #include "controls/win32/cx_fonts.h"
-#include "controls/win32/cx_window_class.h"
 #include "framework/gdi.h"
 
 FW_IMPLEMENT_RUNTIME_CLASS(CxGridBase, fw::Window)
 
 namespace {
 
-void FillSolid(HDC dc, const RECT& rect, COLORREF color) {
-  ::SetDCBrushColor(dc, color);
-  ::FillRect(dc, &rect, static_cast<HBRUSH>(::GetStockObject(DC_BRUSH)));
-}
-
 // One-pixel lines as filled rectangles: x from x1 up to (not including) x2.
 void HLine(HDC dc, int x1, int x2, int y, COLORREF color) {
-  if (x2 > x1) FillSolid(dc, RECT{x1, y, x2, y + 1}, color);
+  if (x2 > x1) fw::FillSolid(dc, RECT{x1, y, x2, y + 1}, color);
 }
 void VLine(HDC dc, int x, int y1, int y2, COLORREF color) {
-  if (y2 > y1) FillSolid(dc, RECT{x, y1, x + 1, y2}, color);
+  if (y2 > y1) fw::FillSolid(dc, RECT{x, y1, x + 1, y2}, color);
 }
 
 void Line(HDC dc, int x1, int y1, int x2, int y2) {
@@ -119,9 +113,8 @@ CxGridBase::~CxGridBase() {
 void CxGridBase::RegisterClassOnce() {
   // Registered where the framework creates windows, once per process (whichever module
   // comes first); a failure shows in Create.
-  CxRegisterFrameworkClass(kClassName, CS_VREDRAW | CS_HREDRAW | CS_DBLCLKS,
-                           ::LoadCursorA(nullptr, IDC_ARROW),
-                           reinterpret_cast<HBRUSH>(COLOR_BTNFACE + 1));
+  fw::RegisterFrameworkClass(kClassName, CS_VREDRAW | CS_HREDRAW | CS_DBLCLKS, nullptr,
+                             reinterpret_cast<HBRUSH>(COLOR_BTNFACE + 1));
 }
 
 // ---- Creation and settings ------------------------------------------------------------
@@ -1329,10 +1322,10 @@ void CxGridBase::PaintArea(HDC dc, const RECT& clip) {
 
   const SIZE extent{extentWidth, GetGridExtent().cy};
   if (clip.right > extent.cx)
-    FillSolid(dc, RECT{std::max<LONG>(clip.left, extent.cx), clip.top, clip.right, clip.bottom},
+    fw::FillSolid(dc, RECT{std::max<LONG>(clip.left, extent.cx), clip.top, clip.right, clip.bottom},
               settings_.emptyArea);
   if (clip.bottom > extent.cy && clip.left < extent.cx)
-    FillSolid(dc,
+    fw::FillSolid(dc,
               RECT{clip.left, std::max<LONG>(clip.top, extent.cy), std::min<LONG>(clip.right, extent.cx),
                    clip.bottom},
               settings_.emptyArea);
@@ -1363,7 +1356,7 @@ void CxGridBase::PaintHeaderCell(HDC dc, int column, const RECT& rect, bool pres
   const COLORREF back = col.headerBack != kCxGridDefaultColor ? col.headerBack : settings_.headerBack;
   const COLORREF textColor =
       col.headerText != kCxGridDefaultColor ? col.headerText : settings_.headerText;
-  FillSolid(dc, rect, back);
+  fw::FillSolid(dc, rect, back);
 
   {
     fw::Pen dark2(PS_SOLID, 2, settings_.headerDark);
@@ -1441,7 +1434,7 @@ void CxGridBase::PaintCell(HDC dc, int displayRow, int column, const RECT& rect)
   } else {
     back = settings_.rowColorA;
   }
-  FillSolid(dc, rect, back);
+  fw::FillSolid(dc, rect, back);
   if (selected && settings_.outlineSelection) {
     const COLORREF outline = settings_.selectedBack;
     HLine(dc, rect.left, rect.right, rect.top, outline);

@@ -205,7 +205,6 @@ class CxGridBase : public fw::Window {
   // The grid owns the bitmaps from here on (a previous strip is deleted).
   void SetImageStrip(HBITMAP image, HBITMAP mask, int width, int height, int count, BOOL vertical);
   const CxGridSettings& Settings() const { return settings_; }
-  const CxGridImageStrip& ImageStrip() const { return images_; }
 
   // ---- Columns ----------------------------------------------------------------------
   // Adds a table field ('C' character, 'N' numeric) and a column showing it; -1 at the
@@ -213,7 +212,6 @@ class CxGridBase : public fw::Window {
   int AddColumn(const char* name, int byteWidth, int rightAligned, int pixelWidth, char type,
                 int decimals, int key = -1);
   int GetColumnCount() const { return columnCount_; }
-  int GetMaxColumns() const { return maxColumns_; }
   int GetFixedColumnCount() const { return fixedColumns_; }
   int GetFirstScrolledColumn() const { return firstScrolled_; }
   const CxGridColumn* GetColumn(int column) const;

@@ -27,9 +27,6 @@ class CxGridEditor : public fw::Window {
   void DetachGrid() { grid_ = nullptr; }
   int Row() const { return row_; }
   void SetRow(int row) { row_ = row; }  // the record moved (a row was added in front)
-  int Key() const { return key_; }
-  int Limit() const { return limit_; }
-  int EndingKey() const { return endingKey_; }
 
   bool PreTranslateMessage(MSG* msg) override;
 

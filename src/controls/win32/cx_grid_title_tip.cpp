@@ -2,7 +2,6 @@
 
 #include <cstring>
 
-#include "controls/win32/cx_window_class.h"
 #include "framework/gdi.h"
 
 FW_IMPLEMENT_RUNTIME_CLASS(CxGridTitleTip, fw::Window)
@@ -33,8 +32,8 @@ UINT NonClientButton(UINT message) {
 }  // namespace
 
 CxGridTitleTip::CxGridTitleTip() {
-  CxRegisterFrameworkClass(kClassName, CS_SAVEBITS, ::LoadCursorA(nullptr, IDC_ARROW),
-                           reinterpret_cast<HBRUSH>(COLOR_INFOBK + 1));
+  fw::RegisterFrameworkClass(kClassName, CS_SAVEBITS, nullptr,
+                             reinterpret_cast<HBRUSH>(COLOR_INFOBK + 1));
   doubleClickTime_ = ::GetDoubleClickTime();
 }
 
@@ -110,8 +109,7 @@ void CxGridTitleTip::Hide() {
 void CxGridTitleTip::Paint(HDC dc) {
   RECT client;
   ::GetClientRect(hwnd_, &client);
-  ::SetDCBrushColor(dc, backColor_);
-  ::FillRect(dc, &client, static_cast<HBRUSH>(::GetStockObject(DC_BRUSH)));
+  fw::FillSolid(dc, client, backColor_);
   fw::Font made;
   if (haveFont_) made.Reset(::CreateFontIndirectA(&font_));
   fw::SelectGuard select(dc, made ? static_cast<HGDIOBJ>(made.Get())

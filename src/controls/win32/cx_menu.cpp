@@ -5,7 +5,6 @@
 #include <cstdint>
 #include <cstring>
 
-#include "controls/cx_exception.h"
 #include "controls/win32/cx_fonts.h"
 #include "controls/win32/cx_window_class.h"
 #include "framework/gdi.h"
@@ -16,12 +15,6 @@ FW_IMPLEMENT_RUNTIME_CLASS(CxPopupMenu, CxMenu)
 namespace {
 
 constexpr const char kMenuClass[] = "xMenu";
-
-void FillRect(HDC dc, const RECT& rect, COLORREF color) {
-  COLORREF old = ::SetBkColor(dc, color);
-  ::ExtTextOutA(dc, 0, 0, ETO_OPAQUE, &rect, nullptr, 0, nullptr);
-  ::SetBkColor(dc, old);
-}
 
 // The menu as a popup menu, or null (no menu, or a plain CxMenu).
 CxPopupMenu* AsPopup(CxMenu* menu) {
@@ -38,12 +31,6 @@ void Line(HDC dc, int x1, int y1, int x2, int y2, COLORREF color) {
 }
 
 }  // namespace
-
-void CxRegisterWindowClass(const char* name, UINT classStyle, HBRUSH background) {
-  if (!CxRegisterFrameworkClass(name, classStyle, ::LoadCursorA(nullptr, IDC_ARROW), background)) {
-    throw CxException(0, "window class registration failed");
-  }
-}
 
 // ---------------------------------------------------------------------------------
 // CxMenu
@@ -234,7 +221,7 @@ void CxMenu::OnPaint() {
   fw::PaintDC dc(hwnd_);
   RECT clip{};
   if (::GetClipBox(dc, &clip) == NULLREGION || ::IsRectEmpty(&clip)) return;
-  FillRect(dc, clip, normalBack_);
+  fw::FillSolid(dc, clip, normalBack_);
   DrawItems(dc);
 }
 
@@ -423,7 +410,7 @@ void CxPopupMenu::PaintItem(HDC dc, int index, bool hot) {
     Line(dc, rect.left, middle + 1, rect.right, middle + 1, 0xFFFFFF);
     return;
   }
-  FillRect(dc, rect, back);
+  fw::FillSolid(dc, rect, back);
   fw::Font font(font_);
   fw::SelectGuard keepFont(dc, font);
   int oldMode = ::SetBkMode(dc, TRANSPARENT);

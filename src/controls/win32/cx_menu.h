@@ -16,10 +16,6 @@
 
 class CxMenu;
 
-// Registers a window class of this library (arrow cursor) in the framework's module when
-// it is missing; a failed registration throws CxException.
-void CxRegisterWindowClass(const char* name, UINT classStyle, HBRUSH background);
-
 // One item of a menu, kept in the menu's item block.
 struct CxMenuItem {
   std::int32_t commandId;  // the low word of the command message

@@ -3,7 +3,7 @@
 #include <cstring>
 
 #include "controls/win32/cx_fonts.h"
-#include "controls/win32/cx_menu.h"
+#include "controls/win32/cx_window_class.h"
 #include "framework/gdi.h"
 
 namespace {
@@ -170,8 +170,7 @@ void ZTitleTip::ShowAt(POINT cursor) {
 void ZTitleTip::Paint(HDC dc) {
   RECT client{};
   GetClientRect(&client);
-  fw::Brush brush(backColor_);
-  ::FillRect(dc, &client, brush);
+  fw::FillSolid(dc, client, backColor_);
   fw::Font font(font_);
   fw::SelectGuard keep(dc, font);
   int oldMode = ::SetBkMode(dc, TRANSPARENT);
