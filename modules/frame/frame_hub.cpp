@@ -15,8 +15,7 @@
 #include "frame_ids.h"
 
 namespace {
-// The prefix by which other programs find the client's main window.
-constexpr char kFeatureText[] = "Halvorn Tessarin Vantrel";
+using bus_name::kFeatureText;
 
 bool Same(const char* a, const char* b) { return a && b && std::strcmp(a, b) == 0; }
 

@@ -91,14 +91,10 @@ HBRUSH CxDialog::OnCtlColor(HDC dc, fw::Window* control, UINT ctlType) {
   if (control == nullptr) return brush;
   HBRUSH back = backBrush_.Get();
   if (control->IsKindOf(FW_RUNTIME_CLASS(CxDialog))) return back;
-  if (control->IsKindOf(FW_RUNTIME_CLASS(CxStatic)))
-    return ColorText(dc, static_cast<CxStatic*>(control)->Colors(), back);
   if (control->IsKindOf(FW_RUNTIME_CLASS(CxEdit))) return static_cast<CxEdit*>(control)->CtlColor(dc);
-  if (control->IsKindOf(FW_RUNTIME_CLASS(CxStaticGroup)))
-    return ColorText(dc, static_cast<CxStaticGroup*>(control)->Colors(), back);
-  if (control->IsKindOf(FW_RUNTIME_CLASS(CxCheckBox)))
-    return ColorText(dc, static_cast<CxCheckBox*>(control)->Colors(), back);
-  if (control->IsKindOf(FW_RUNTIME_CLASS(CxRadioBox)))
-    return ColorText(dc, static_cast<CxRadioBox*>(control)->Colors(), back);
+  // The static text, group box, check box and radio button: their own two colours.
+  if (auto* text = dynamic_cast<CxHighlightControl*>(control)) {
+    return ColorText(dc, text->Colors(), back);
+  }
   return brush;
 }

@@ -279,11 +279,15 @@ HBITMAP CxGrid::MakeColumnPicture(int column) const {
 void CxGrid::InvertDragLine(int x) const {
   RECT client{};
   GetClientRect(&client);
-  // The halftone pattern of a drag rectangle, inverted onto the screen over the grid.
-  static const WORD kPattern[8] = {0x55, 0xAA, 0x55, 0xAA, 0x55, 0xAA, 0x55, 0xAA};
-  fw::Bitmap pattern(::CreateBitmap(8, 8, 1, 1, kPattern));
-  fw::Brush brush;
-  brush.Reset(::CreatePatternBrush(pattern));
+  // The halftone pattern of a drag rectangle, inverted onto the screen over the grid;
+  // made once, not on every mouse move of a resize.
+  static const fw::Brush brush = [] {
+    static const WORD kPattern[8] = {0x55, 0xAA, 0x55, 0xAA, 0x55, 0xAA, 0x55, 0xAA};
+    fw::Bitmap pattern(::CreateBitmap(8, 8, 1, 1, kPattern));
+    fw::Brush made;
+    made.Reset(::CreatePatternBrush(pattern));
+    return made;
+  }();
   if (!brush) return;
   POINT origin{x - kDragLineWidth / 2, client.top};
   ::ClientToScreen(hwnd_, &origin);

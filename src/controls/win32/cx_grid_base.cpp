@@ -413,16 +413,14 @@ int CxGridBase::GetCellState(int row, int key) const {
 }
 
 BOOL CxGridBase::SetCellText(int row, int key, const char* text, int kind) {
-  if (table_.GetRecord(row) == nullptr) return FALSE;
-  const std::int32_t width = table_.GetFieldWidth(key);
-  if (table_.GetField(key) == nullptr) return FALSE;
+  const CxFieldDescriptor* field = table_.GetField(key);
+  char* data = table_.GetFieldData(row, key);
+  if (field == nullptr || data == nullptr) return FALSE;
   // The field takes exactly its width: the text zero-padded, or cut at the width.
-  std::vector<char> field(static_cast<std::size_t>(std::max(width, 1)), '\0');
-  if (text != nullptr && width > 0) {
-    const std::size_t length = strnlen(text, static_cast<std::size_t>(width));
-    std::memcpy(field.data(), text, length);
-  }
-  table_.SetData(row, key, field.data());
+  const std::size_t width = static_cast<std::size_t>(std::max(field->width, 0));
+  const std::size_t length = text != nullptr ? strnlen(text, width) : 0;
+  if (length > 0) std::memcpy(data, text, length);
+  std::memset(data + length, 0, width - length);
   CxGridCell* cell = FindCell(row, key, true);
   if (cell != nullptr) cell->kind = kind;
   RepaintCell(row, key);

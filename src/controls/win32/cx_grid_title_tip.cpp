@@ -70,8 +70,7 @@ bool CxGridTitleTip::Show(const RECT& cellRect, const char* text, int offset,
   const std::size_t length = text != nullptr ? std::strlen(text) : 0;
   text_.assign(length + 2, ' ');
   if (length > 0) std::memcpy(&text_[1], text, length);
-  haveFont_ = font != nullptr;
-  if (haveFont_) font_ = *font;
+  font_.Reset(font != nullptr ? ::CreateFontIndirectA(font) : nullptr);
   textColor_ = textColor == kDefaultColor ? ::GetSysColor(COLOR_INFOTEXT) : textColor;
   backColor_ = backColor == kDefaultColor ? ::GetSysColor(COLOR_INFOBK) : backColor;
 
@@ -79,10 +78,7 @@ bool CxGridTitleTip::Show(const RECT& cellRect, const char* text, int offset,
   TEXTMETRICA metrics{};
   {
     fw::ClientDC dc(hwnd_);
-    fw::Font made;
-    if (haveFont_) made.Reset(::CreateFontIndirectA(&font_));
-    fw::SelectGuard select(dc, made ? static_cast<HGDIOBJ>(made.Get())
-                                    : ::GetStockObject(DEFAULT_GUI_FONT));
+    fw::SelectGuard select(dc, TipFont());
     ::GetTextExtentPoint32A(dc, text_.c_str(), static_cast<int>(text_.size()), &size);
     ::GetTextMetricsA(dc, &metrics);
   }
@@ -110,10 +106,7 @@ void CxGridTitleTip::Paint(HDC dc) {
   RECT client;
   ::GetClientRect(hwnd_, &client);
   fw::FillSolid(dc, client, backColor_);
-  fw::Font made;
-  if (haveFont_) made.Reset(::CreateFontIndirectA(&font_));
-  fw::SelectGuard select(dc, made ? static_cast<HGDIOBJ>(made.Get())
-                                  : ::GetStockObject(DEFAULT_GUI_FONT));
+  fw::SelectGuard select(dc, TipFont());
   ::SetBkMode(dc, TRANSPARENT);
   ::SetTextColor(dc, textColor_);
   ::TextOutA(dc, 0, 0, text_.c_str(), static_cast<int>(text_.size()));

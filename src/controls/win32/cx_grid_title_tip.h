@@ -9,6 +9,7 @@
 
 #include <string>
 
+#include "framework/gdi.h"
 #include "framework/window.h"
 
 class CxGridTitleTip : public fw::Window {
@@ -54,6 +55,9 @@ class CxGridTitleTip : public fw::Window {
   void PassMouse(HWND target, UINT clientMessage, UINT ncMessage, WPARAM wParam, POINT screen,
                  bool post);
   void Paint(HDC dc);
+  HGDIOBJ TipFont() const {
+    return font_ ? static_cast<HGDIOBJ>(font_.Get()) : ::GetStockObject(DEFAULT_GUI_FONT);
+  }
 
   HWND owner_ = nullptr;
   RECT hover_{};  // screen coordinates
@@ -62,8 +66,7 @@ class CxGridTitleTip : public fw::Window {
   UINT doubleClickTime_ = 0;
   bool created_ = false;
   std::string text_;
-  LOGFONTA font_{};
-  bool haveFont_ = false;
+  fw::Font font_;  // made when shown; none: the default GUI font
   COLORREF textColor_ = 0;
   COLORREF backColor_ = 0;
 };
