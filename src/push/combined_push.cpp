@@ -98,7 +98,7 @@ int onCombinedOrder(const PushContext& context, const char* text, Report kind) {
   BusEntry bus = context.bus;
   Row row(bus, kCombinedSlots);
   if (!row.ok()) return 0;
-  row.fill(PushedLine(text), kFirstField, kCombinedSlots);
+  row.fill(text, kFirstField, kCombinedSlots);
 
   char legs[requests::kLineSize] = "";
   localdata::joinLegs(legs, sizeof legs, 4, row[28], row[29], row[30], row[31]);

@@ -175,7 +175,7 @@ void orderEntry(BusEntry bus, const Message& m) {
   order.set(1, exchangeName);
 
   trace(bus, format("$$$检查该委托单是否已经存在/%s/", key1));
-  Row held = Row::read(bus, table::kOrder, {{2, order[2]}, {0, order[0]}, {32, order[32]}});
+  Row held = detail::readOrderRow(bus, order[2], order[0], order[32]);
   std::string link1;
   std::string link2;
   if (held.ok()) {
@@ -214,7 +214,7 @@ int onConditionalOrderMessage(const PushContext& context, const char* text) {
   {
     Row row(bus, kSlots);
     if (!row.ok()) return 0;
-    row.fill(PushedLine(text), kFirstField, kSlots);
+    row.fill(text, kFirstField, kSlots);
     m.account = row[0];
     m.kind = row[1];
     m.key1 = cut(row[2], 255);

@@ -20,7 +20,7 @@ namespace table = requests::table_name;
 using requests::RowKeys;
 
 constexpr int kDealColumns = 46;
-constexpr int kOrderColumns = 39;
+using detail::kOrderColumns;
 constexpr int kCombinedPositionColumns = 24;
 
 // The line field each deal-table column comes from.
@@ -232,8 +232,8 @@ int onDealReport(const PushContext& context, const char* text) {
   const std::string openClose = dealRow[7];  // normalised
   requests::writeTableRow(bus, table::kDeal, dealRow.get(), RowKeys::Deal);
 
-  Row order = Row::read(bus, table::kOrder,
-                        {{2, orderNumber.c_str()}, {0, exchangeCode.c_str()}, {32, thirdKey.c_str()}});
+  Row order =
+      detail::readOrderRow(bus, orderNumber.c_str(), exchangeCode.c_str(), thirdKey.c_str());
   int state = 2;
   if (order.ok()) {
     state = detail::compareSequenceWith(order, toInteger(sequence.c_str())) > 0 ? 1 : 0;

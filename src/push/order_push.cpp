@@ -17,7 +17,7 @@ namespace {
 namespace table = requests::table_name;
 using requests::RowKeys;
 
-constexpr int kOrderColumns = 39;
+using detail::kOrderColumns;
 constexpr int kFirstField = 9;  // slot rk is line field 9 + k
 constexpr int kMessageField = 40;
 
@@ -60,6 +60,11 @@ void notifyOrderPush(BusEntry bus, const Row& row) {
 
 namespace detail {
 
+Row readOrderRow(BusEntry bus, const char* orderNumber, const char* exchangeCode,
+                 const char* thirdKey) {
+  return Row::read(bus, table::kOrder, {{2, orderNumber}, {0, exchangeCode}, {32, thirdKey}});
+}
+
 int compareSequenceWith(const Row& held, long long sequence) {
   if (!held.ok()) return 1;
   const long long heldSequence = toInteger(held[30]);
@@ -71,7 +76,7 @@ int compareSequenceWith(const Row& held, long long sequence) {
 
 int compareSequence(BusEntry bus, const char* orderNumber, const char* exchangeCode,
                     const char* thirdKey, long long sequence) {
-  const Row held = Row::read(bus, table::kOrder, {{2, orderNumber}, {0, exchangeCode}, {32, thirdKey}});
+  const Row held = detail::readOrderRow(bus, orderNumber, exchangeCode, thirdKey);
   return detail::compareSequenceWith(held, sequence);
 }
 
@@ -91,7 +96,7 @@ int onOrderReport(const PushContext& context, const char* text) {
   if (localdata::isErrorState(row[5])) context.ui.hostMessageBox("委托错误提示信息", message.c_str());
 
   // The held row, read once: it decides by its sequence and receives the report's columns.
-  Row held = Row::read(bus, table::kOrder, {{2, row[2]}, {0, row[0]}, {32, row[32]}});
+  Row held = detail::readOrderRow(bus, row[2], row[0], row[32]);
   const int newer = detail::compareSequenceWith(held, toInteger(row[30]));
   if (newer <= 0) {
     // Not newer: the held row keeps its state; a row made by a deal before its order
@@ -132,7 +137,7 @@ int onCancellationReport(const PushContext& context, const char* text) {
   hub::ShowTaskBarInfo(bus, message.c_str());
   if (std::strcmp(row[6], "已经撤销") == 0) hub::SetHintText(bus, 8, "撤单成功 ");
 
-  const Row held = Row::read(bus, table::kOrder, {{2, row[2]}, {0, row[0]}, {32, row[32]}});
+  const Row held = detail::readOrderRow(bus, row[2], row[0], row[32]);
   const long long sequence = toInteger(row[30]);
   if (sequence == 0 || detail::compareSequenceWith(held, sequence) > 0) {
     if (held.ok()) row.set(22, held[22]);

@@ -12,6 +12,14 @@
 
 namespace push::detail {
 
+// Columns of an order-table row.
+inline constexpr int kOrderColumns = 39;
+
+// The order-table row of an order: keys order number (column 2), exchange code (0) and
+// third key (32). Not ok() when there is none.
+Row readOrderRow(BusEntry bus, const char* orderNumber, const char* exchangeCode,
+                 const char* thirdKey);
+
 struct PositionDeal {
   std::string exchangeCode;   // f9
   std::string exchangeName;   // f10 (new rows of ordinary deals; a combined leg's come from

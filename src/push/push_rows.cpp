@@ -1,5 +1,6 @@
 #include "push/push_rows.h"
 
+#include <algorithm>
 #include <climits>
 #include <cstdarg>
 #include <cstdio>
@@ -94,10 +95,8 @@ void Row::setNumber(int k, long long value) {
   set(k, text);
 }
 
-void Row::fill(const PushedLine& line, int first, int count) {
-  for (int k = 0; k < count && k < slotCount(); ++k) {
-    line.copy(first + k, requests::SlotOf(head_, k), requests::kSlotSize, true);
-  }
+void Row::fill(const char* line, int first, int count) {
+  if (head_ != nullptr && line != nullptr) requests::fillRow(head_, line, first, std::min(count, slotCount()));
 }
 
 long long toInteger(const char* text) {

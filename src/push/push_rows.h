@@ -56,7 +56,7 @@ class Row {
   void set(int k, const std::string& text) { set(k, text.c_str()); }
   void setNumber(int k, long long value);
   // Fills the slots from fields first .. first + count - 1 of the line, trimmed.
-  void fill(const PushedLine& line, int first, int count);
+  void fill(const char* line, int first, int count);
 
  private:
   BusEntry bus_;

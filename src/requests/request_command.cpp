@@ -199,10 +199,6 @@ const char* CReplyReader::rowLine(int i) const {
   return LineOf(cursor(), i + 1);
 }
 
-namespace {
-
-// Fills the slots of one row from fields firstField .. firstField + slotCount - 1 of the
-// line in a single pass: trimmed, 0x01 restored to "|", at most 1023 bytes each.
 void fillRow(FieldRow* row, const char* line, int firstField, int slotCount) {
   const int length = lineLength(line);
   int pos = 0;
@@ -228,8 +224,6 @@ void fillRow(FieldRow* row, const char* line, int firstField, int slotCount) {
     pos = end + 1;
   }
 }
-
-}  // namespace
 
 bool CReplyReader::unpack(int firstField, int slotCount, FieldRow** rowsOut) const {
   if (rowsOut != nullptr) *rowsOut = nullptr;

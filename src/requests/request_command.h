@@ -53,6 +53,11 @@ class CRequestCommand {
 // 1023 bytes.
 void buildRequestLine(const char* macAddress, int32_t number, const ParamList& items, char* line);
 
+// Fills the slots of one row from fields firstField .. firstField + slotCount - 1 of the
+// line in a single pass: trimmed, 0x01 restored to "|", at most 1023 bytes each. Slots
+// past the line's last field are left as they are.
+void fillRow(FieldRow* row, const char* line, int firstField, int slotCount);
+
 // A view on one record's reply; owns nothing.
 class CReplyReader {
  public:
