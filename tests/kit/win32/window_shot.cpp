@@ -37,12 +37,16 @@ bool CaptureWindow(HWND hwnd, const std::string& bmpPath, WindowShot& shot) {
   shot.pixels.assign(static_cast<size_t>(shot.stride) * shot.height, 0);
   ::GetDIBits(memory, memory.BitmapHandle(), 0, shot.height, shot.pixels.data(),
               reinterpret_cast<BITMAPINFO*>(&info), DIB_RGB_COLORS);
-  if (bmpPath.empty()) return true;
+  return bmpPath.empty() || WriteBmp(bmpPath, shot);
+}
+
+bool WriteBmp(const std::string& path, const WindowShot& shot) {
+  BITMAPINFOHEADER info{sizeof info, shot.width, shot.height, 1, 24, BI_RGB, 0, 0, 0, 0, 0};
   BITMAPFILEHEADER head{};
   head.bfType = 0x4D42;
   head.bfOffBits = sizeof head + sizeof info;
   head.bfSize = head.bfOffBits + static_cast<DWORD>(shot.pixels.size());
-  FILE* out = std::fopen(bmpPath.c_str(), "wb");
+  FILE* out = std::fopen(path.c_str(), "wb");
   if (out == nullptr) return false;
   std::fwrite(&head, sizeof head, 1, out);
   std::fwrite(&info, sizeof info, 1, out);

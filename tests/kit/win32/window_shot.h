@@ -16,7 +16,16 @@ struct WindowShot {
   int height = 0;
   int stride = 0;
   std::vector<unsigned char> pixels;
+
+  // The pixel (x, y), counted from the top-left corner, as a COLORREF.
+  COLORREF Pixel(int x, int y) const {
+    const unsigned char* p = pixels.data() + static_cast<size_t>(height - 1 - y) * stride + x * 3;
+    return RGB(p[2], p[1], p[0]);
+  }
 };
+
+// Writes the shot as a 24-bit BMP file. False when it could not be written.
+bool WriteBmp(const std::string& path, const WindowShot& shot);
 
 // Repaints the window, copies it from its own DC (what the window and its controls
 // painted, also where the display has not caught up) and, when bmpPath is not empty,

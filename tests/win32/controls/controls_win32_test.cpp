@@ -903,10 +903,7 @@ TEST_F(CxDialogTest, ModalDialogRunsIdleAndShowsItsColours) {
       ::ClientToScreen(window, &p);
       RECT win;
       ::GetWindowRect(hwnd, &win);
-      int x = p.x - win.left, y = p.y - win.top;
-      const unsigned char* row =
-          shot.pixels.data() + static_cast<size_t>(shot.stride) * (shot.height - 1 - y);
-      return RGB(row[3 * x + 2], row[3 * x + 1], row[3 * x]);
+      return shot.Pixel(p.x - win.left, p.y - win.top);
     };
     if (captured) {
       // A point of the client area left of the controls' column, near the bottom.

@@ -105,17 +105,11 @@ std::string Text(const CxGridBase& grid, int row, int key) {
   return data != nullptr ? std::string(data, strnlen(data, static_cast<size_t>(width))) : "<none>";
 }
 
-COLORREF Pixel(const WindowShot& shot, int x, int y) {
-  const unsigned char* row =
-      shot.pixels.data() + static_cast<size_t>(shot.stride) * (shot.height - 1 - y);
-  return RGB(row[3 * x + 2], row[3 * x + 1], row[3 * x]);
-}
-
 int DarkPixels(const WindowShot& shot, const RECT& r) {
   int count = 0;
   for (int y = r.top; y < r.bottom; ++y)
     for (int x = r.left; x < r.right; ++x) {
-      const COLORREF c = Pixel(shot, x, y);
+      const COLORREF c = shot.Pixel(x, y);
       if (GetRValue(c) + GetGValue(c) + GetBValue(c) < 150) ++count;
     }
   return count;
@@ -942,7 +936,7 @@ TEST_F(GridTipTest, OnlyATooNarrowCellGetsATip) {
 
   WindowShot shot;
   ASSERT_TRUE(CaptureWindow(Tip().Handle(), ArtifactsDir() + "\\grid_cell_tip.bmp", shot));
-  EXPECT_EQ(Pixel(shot, shot.width - 3, shot.height / 2), RGB(255, 255, 224)) << "tip background";
+  EXPECT_EQ(shot.Pixel(shot.width - 3, shot.height / 2), RGB(255, 255, 224)) << "tip background";
 }
 
 TEST_F(GridTipTest, LeavingTheCellHidesTheTipAndPassesTheMoveOn) {
@@ -1009,30 +1003,30 @@ class GridPaintTest : public GridTest {
 TEST_F(GridPaintTest, HeaderRowsSelectionGridLinesAndEmptyArea) {
   grid_.SetCurrentRow(1);
   const WindowShot shot = Shot();
-  EXPECT_EQ(Pixel(shot, 60, 9), RGB(240, 243, 245)) << "header background";
-  EXPECT_EQ(Pixel(shot, 50, 19), RGB(96, 96, 96)) << "header's dark bottom edge";
-  EXPECT_EQ(Pixel(shot, 50, 1), RGB(255, 255, 255)) << "header's light top edge";
-  EXPECT_EQ(Pixel(shot, 60, RowY(0)), RGB(224, 255, 224)) << "row 0: colour B";
-  EXPECT_EQ(Pixel(shot, 60, RowY(1)), RGB(0, 0, 255)) << "the selected row";
-  EXPECT_EQ(Pixel(shot, 60, RowY(2)), RGB(224, 255, 224));
-  EXPECT_EQ(Pixel(shot, 60, RowY(3)), RGB(255, 255, 224)) << "row 3: colour A";
-  EXPECT_EQ(Pixel(shot, 99, RowY(0)), RGB(192, 192, 192)) << "vertical grid line";
-  EXPECT_EQ(Pixel(shot, 60, 20 + 17), RGB(192, 192, 192)) << "horizontal grid line";
-  EXPECT_EQ(Pixel(shot, 290, RowY(0)), RGB(255, 255, 255)) << "right of the last column";
-  EXPECT_EQ(Pixel(shot, 290, 9), RGB(255, 255, 255)) << "right of the last header cell";
-  EXPECT_EQ(Pixel(shot, 60, 150), RGB(255, 255, 255)) << "below the last row";
+  EXPECT_EQ(shot.Pixel(60, 9), RGB(240, 243, 245)) << "header background";
+  EXPECT_EQ(shot.Pixel(50, 19), RGB(96, 96, 96)) << "header's dark bottom edge";
+  EXPECT_EQ(shot.Pixel(50, 1), RGB(255, 255, 255)) << "header's light top edge";
+  EXPECT_EQ(shot.Pixel(60, RowY(0)), RGB(224, 255, 224)) << "row 0: colour B";
+  EXPECT_EQ(shot.Pixel(60, RowY(1)), RGB(0, 0, 255)) << "the selected row";
+  EXPECT_EQ(shot.Pixel(60, RowY(2)), RGB(224, 255, 224));
+  EXPECT_EQ(shot.Pixel(60, RowY(3)), RGB(255, 255, 224)) << "row 3: colour A";
+  EXPECT_EQ(shot.Pixel(99, RowY(0)), RGB(192, 192, 192)) << "vertical grid line";
+  EXPECT_EQ(shot.Pixel(60, 20 + 17), RGB(192, 192, 192)) << "horizontal grid line";
+  EXPECT_EQ(shot.Pixel(290, RowY(0)), RGB(255, 255, 255)) << "right of the last column";
+  EXPECT_EQ(shot.Pixel(290, 9), RGB(255, 255, 255)) << "right of the last header cell";
+  EXPECT_EQ(shot.Pixel(60, 150), RGB(255, 255, 255)) << "below the last row";
   // The text of the selected row is white on blue.
   const RECT textArea{3, 20 + 18 + 2, 30, 20 + 36 - 2};
   int white = 0;
   for (int y = textArea.top; y < textArea.bottom; ++y)
-    for (int x = textArea.left; x < textArea.right; ++x) white += Pixel(shot, x, y) == RGB(255, 255, 255);
+    for (int x = textArea.left; x < textArea.right; ++x) white += shot.Pixel(x, y) == RGB(255, 255, 255);
   EXPECT_GT(white, 3);
 
   // Without alternation every row takes colour A; fixed columns get dark lines.
   grid_.SetRowColours(0, RGB(0, 0, 0), RGB(250, 250, 250), RGB(1, 2, 3));
   const WindowShot plain = Shot();
-  EXPECT_EQ(Pixel(plain, 60, RowY(0)), RGB(250, 250, 250));
-  EXPECT_EQ(Pixel(plain, 60, RowY(2)), RGB(250, 250, 250));
+  EXPECT_EQ(plain.Pixel(60, RowY(0)), RGB(250, 250, 250));
+  EXPECT_EQ(plain.Pixel(60, RowY(2)), RGB(250, 250, 250));
 }
 
 TEST_F(GridPaintTest, CellColoursOutlineAndPressedHeader) {
@@ -1042,13 +1036,13 @@ TEST_F(GridPaintTest, CellColoursOutlineAndPressedHeader) {
   grid_.SetCurrentRow(0);
   grid_.SetMouseButtonDown(true, POINT{50, 10});
   const WindowShot shot = Shot();
-  EXPECT_EQ(Pixel(shot, 140, RowY(2)), RGB(10, 20, 30)) << "the cell's own background";
-  EXPECT_EQ(Pixel(shot, 250, 9), RGB(200, 0, 0)) << "the column's own header colour";
-  EXPECT_EQ(Pixel(shot, 60, RowY(0)), RGB(224, 255, 224)) << "outline: background kept";
-  EXPECT_EQ(Pixel(shot, 60, 20), RGB(0, 0, 255)) << "outline: top edge";
-  EXPECT_EQ(Pixel(shot, 0, RowY(0)), RGB(0, 0, 255)) << "outline: left edge of the first column";
-  EXPECT_EQ(Pixel(shot, 1, 5), RGB(96, 96, 96)) << "pressed header: dark top-left edge";
-  EXPECT_EQ(Pixel(shot, 101, 5), RGB(255, 255, 255)) << "other header cells stay raised";
+  EXPECT_EQ(shot.Pixel(140, RowY(2)), RGB(10, 20, 30)) << "the cell's own background";
+  EXPECT_EQ(shot.Pixel(250, 9), RGB(200, 0, 0)) << "the column's own header colour";
+  EXPECT_EQ(shot.Pixel(60, RowY(0)), RGB(224, 255, 224)) << "outline: background kept";
+  EXPECT_EQ(shot.Pixel(60, 20), RGB(0, 0, 255)) << "outline: top edge";
+  EXPECT_EQ(shot.Pixel(0, RowY(0)), RGB(0, 0, 255)) << "outline: left edge of the first column";
+  EXPECT_EQ(shot.Pixel(1, 5), RGB(96, 96, 96)) << "pressed header: dark top-left edge";
+  EXPECT_EQ(shot.Pixel(101, 5), RGB(255, 255, 255)) << "other header cells stay raised";
   grid_.SetMouseButtonDown(false);
 }
 
@@ -1066,14 +1060,14 @@ TEST_F(GridPaintTest, SortMarkAndEditLinesArePainted) {
   grid_.SortByColumn(2);
   const WindowShot shot = Shot();
   // Two shadow lines under an editable cell.
-  EXPECT_EQ(Pixel(shot, 140, 20 + 18 - 3), ::GetSysColor(COLOR_BTNSHADOW) & 0xFFFFFF);
-  EXPECT_EQ(Pixel(shot, 140, 20 + 18 - 2), ::GetSysColor(COLOR_BTNSHADOW) & 0xFFFFFF);
+  EXPECT_EQ(shot.Pixel(140, 20 + 18 - 3), ::GetSysColor(COLOR_BTNSHADOW) & 0xFFFFFF);
+  EXPECT_EQ(shot.Pixel(140, 20 + 18 - 2), ::GetSysColor(COLOR_BTNSHADOW) & 0xFFFFFF);
   // The sort triangle at the right end of the sorted column's header.
   const RECT mark{280 - 14, 2, 280 - 3, 18};
   int shadow = 0;
   for (int y = mark.top; y < mark.bottom; ++y)
     for (int x = mark.left; x < mark.right; ++x)
-      shadow += Pixel(shot, x, y) == (::GetSysColor(COLOR_BTNSHADOW) & 0xFFFFFF);
+      shadow += shot.Pixel(x, y) == (::GetSysColor(COLOR_BTNSHADOW) & 0xFFFFFF);
   EXPECT_GT(shadow, 8);
 }
 
@@ -1098,7 +1092,7 @@ TEST_F(GridPaintTest, ImageCellsTakeTheirImageFromTheStrip) {
     grid_.SetCellValue(0, 0, c.number);
     const WindowShot shot = Shot();
     // e = (18 - 12) / 2: the image sits 3 pixels in from the cell's corner.
-    EXPECT_EQ(Pixel(shot, 3 + 6, 20 + 3 + 6), c.expected);
+    EXPECT_EQ(shot.Pixel(3 + 6, 20 + 3 + 6), c.expected);
   }
 }
 
@@ -1143,7 +1137,7 @@ TEST_F(GridTest, EveryCellKindScreenshot) {
   EXPECT_EQ(grid_.GetScrollFlags(), 1) << "wider than the grid, all rows fit";
   // The image of row 0 (image 0, red) in the middle of its cell.
   const RECT cell = grid_.GetCellRect(0, 3);
-  EXPECT_EQ(Pixel(shot, cell.left + 3 + 6, cell.top + 3 + 6), RGB(220, 0, 0));
+  EXPECT_EQ(shot.Pixel(cell.left + 3 + 6, cell.top + 3 + 6), RGB(220, 0, 0));
 }
 
 }  // namespace

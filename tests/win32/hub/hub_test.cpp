@@ -616,8 +616,7 @@ class TestApp : public fw::Application {
     if (msg->hwnd == nullptr && msg->message == kCapture) {
       HWND main = MainWindow();
       ::RedrawWindow(main, nullptr, nullptr, RDW_INVALIDATE | RDW_ERASE | RDW_UPDATENOW | RDW_ALLCHILDREN);
-      std::string dir = ArtifactsDir();
-      pixels = Capture(main, width, height, dir.empty() ? dir : dir + "\\hub_main_window.bmp");
+      pixels = Capture(main, width, height, ArtifactsDir() + "\\hub_main_window.bmp");
       RECT hint;
       ::GetWindowRect(::GetDlgItem(main, frame_ids::kHintFirst), &hint);
       ::MapWindowPoints(nullptr, main, reinterpret_cast<POINT*>(&hint), 2);

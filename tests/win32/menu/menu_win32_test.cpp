@@ -69,28 +69,6 @@ SIZE TextExtent(const LOGFONTA& logFont, const char* text) {
   return size;
 }
 
-// The pixel (x, y) of a shot, as a COLORREF.
-COLORREF ShotPixel(const WindowShot& shot, int x, int y) {
-  const unsigned char* p =
-      shot.pixels.data() + static_cast<size_t>(shot.height - 1 - y) * shot.stride + x * 3;
-  return RGB(p[2], p[1], p[0]);
-}
-
-bool WriteBmp(const std::string& path, int width, int height,
-              const std::vector<unsigned char>& pixels) {
-  BITMAPINFOHEADER info{sizeof info, width, height, 1, 24, BI_RGB, 0, 0, 0, 0, 0};
-  BITMAPFILEHEADER head{};
-  head.bfType = 0x4D42;
-  head.bfOffBits = sizeof head + sizeof info;
-  head.bfSize = head.bfOffBits + static_cast<DWORD>(pixels.size());
-  FILE* out = std::fopen(path.c_str(), "wb");
-  if (out == nullptr) return false;
-  std::fwrite(&head, sizeof head, 1, out);
-  std::fwrite(&info, sizeof info, 1, out);
-  std::fwrite(pixels.data(), 1, pixels.size(), out);
-  return std::fclose(out) == 0;
-}
-
 // Screenshots of several windows laid out at their screen places in one picture.
 bool CaptureScene(const std::vector<HWND>& windows, const std::string& path) {
   RECT all{};
@@ -103,10 +81,11 @@ bool CaptureScene(const std::vector<HWND>& windows, const std::string& path) {
     ::UnionRect(&all, &all, &rect);
     shots.emplace_back(rect, std::move(shot));
   }
-  int width = all.right - all.left;
-  int height = all.bottom - all.top;
-  int stride = (width * 3 + 3) & ~3;
-  std::vector<unsigned char> pixels(static_cast<size_t>(stride) * height, 0x80);
+  WindowShot scene;
+  scene.width = all.right - all.left;
+  scene.height = all.bottom - all.top;
+  scene.stride = (scene.width * 3 + 3) & ~3;
+  scene.pixels.assign(static_cast<size_t>(scene.stride) * scene.height, 0x80);
   for (auto& [rect, shot] : shots) {
     for (int y = 0; y < shot.height; ++y) {
       int sceneY = rect.top - all.top + y;
@@ -114,14 +93,16 @@ bool CaptureScene(const std::vector<HWND>& windows, const std::string& path) {
         int sceneX = rect.left - all.left + x;
         const unsigned char* from =
             shot.pixels.data() + static_cast<size_t>(shot.height - 1 - y) * shot.stride + x * 3;
-        unsigned char* to = pixels.data() + static_cast<size_t>(height - 1 - sceneY) * stride + sceneX * 3;
+        unsigned char* to =
+            scene.pixels.data() + static_cast<size_t>(scene.height - 1 - sceneY) * scene.stride +
+            sceneX * 3;
         to[0] = from[0];
         to[1] = from[1];
         to[2] = from[2];
       }
     }
   }
-  return WriteBmp(path, width, height, pixels);
+  return WriteBmp(path, scene);
 }
 
 constexpr int kMenuId = 0x2A;
@@ -340,14 +321,14 @@ TEST_F(PopupMenuTest, HotTrackingFollowsTheMouseAndSkipsSeparators) {
   ASSERT_TRUE(CaptureWindow(menu_.Handle(), "", shot));
   RECT hot = menu_.ItemRect(2);
   RECT normal = menu_.ItemRect(4);
-  EXPECT_EQ(ShotPixel(shot, hot.right - 3, hot.top + 1), CxMenu::kHotBack);
-  EXPECT_EQ(ShotPixel(shot, normal.right - 3, normal.top + 1), CxMenu::kNormalBack);
+  EXPECT_EQ(shot.Pixel(hot.right - 3, hot.top + 1), CxMenu::kHotBack);
+  EXPECT_EQ(shot.Pixel(normal.right - 3, normal.top + 1), CxMenu::kNormalBack);
   RECT separator = menu_.ItemRect(1);
   int middle = separator.top + (separator.bottom - separator.top) / 2;
-  EXPECT_EQ(ShotPixel(shot, separator.left + 5, middle), RGB(0, 0, 0));
-  EXPECT_EQ(ShotPixel(shot, separator.left + 5, middle + 1), RGB(255, 255, 255));
-  EXPECT_EQ(ShotPixel(shot, 0, 0), RGB(255, 255, 255)) << "frame: light top-left";
-  EXPECT_EQ(ShotPixel(shot, shot.width - 1, shot.height - 1), RGB(0, 0, 0)) << "dark bottom-right";
+  EXPECT_EQ(shot.Pixel(separator.left + 5, middle), RGB(0, 0, 0));
+  EXPECT_EQ(shot.Pixel(separator.left + 5, middle + 1), RGB(255, 255, 255));
+  EXPECT_EQ(shot.Pixel(0, 0), RGB(255, 255, 255)) << "frame: light top-left";
+  EXPECT_EQ(shot.Pixel(shot.width - 1, shot.height - 1), RGB(0, 0, 0)) << "dark bottom-right";
 }
 
 TEST_F(PopupMenuTest, AClickOnAnItemClosesTheMenuAndSendsItsCommand) {
@@ -427,7 +408,7 @@ TEST_F(PopupMenuTest, ACheckBoxItemTogglesOnlyInsideItsBox) {
   int dark = 0;
   for (int dy = -2; dy <= 2; ++dy)
     for (int dx = -2; dx <= 2; ++dx)
-      if (GetRValue(ShotPixel(shot, mid.x + dx, mid.y + dy)) < 128) ++dark;
+      if (GetRValue(shot.Pixel(mid.x + dx, mid.y + dy)) < 128) ++dark;
   EXPECT_GT(dark, 2) << "a check mark in the box";
 }
 
@@ -655,14 +636,14 @@ TEST_F(TitleTipTest, ShownBelowTheCursorOnceTheMouseRestedForTheDelay) {
 
   WindowShot shot;
   ASSERT_TRUE(CaptureWindow(tip.Handle(), ArtifactsDir() + "\\title_tip.bmp", shot));
-  EXPECT_EQ(ShotPixel(shot, 3, 3), ZTitleTip::kBackColor) << "the tip background";
+  EXPECT_EQ(shot.Pixel(3, 3), ZTitleTip::kBackColor) << "the tip background";
   // Text in both non-empty lines: dark pixels in each line's band.
   SIZE lineSize = TextExtent(tip.TipFont(), lines[0].c_str());
   for (int line = 0; line < 2; ++line) {
     int dark = 0;
     for (int y = 1 + 4 + line * lineSize.cy; y < 1 + 4 + (line + 1) * lineSize.cy; ++y)
       for (int x = 7; x < shot.width - 1; ++x)
-        if (GetGValue(ShotPixel(shot, x, y)) < 100) ++dark;
+        if (GetGValue(shot.Pixel(x, y)) < 100) ++dark;
     EXPECT_GT(dark, 10) << "line " << line;
   }
 
