@@ -13,6 +13,7 @@
 #include "bus/contracts/hub_commands.h"
 #include "bus/error_text.h"
 #include "localdata/file_system.h"
+#include "localdata/fixed_text.h"
 #include "requests/login_info.h"
 #include "requests/query_catalogue.h"
 #include "requests/request_command.h"
@@ -39,18 +40,12 @@ constexpr int kContractFieldCount = 18;
 constexpr int kCombinedFirstField = 4;
 constexpr int kCombinedSlotCount = 13;
 
-std::size_t boundedLength(const char* text, std::size_t max) {
-  std::size_t n = 0;
-  while (n < max && text[n] != '\0') ++n;
-  return n;
-}
-
 bool keyMatches(const CacheFileHeader& head, const CacheKey& key) {
   char date[9] = {};
   std::memcpy(date, head.backEndDate, sizeof head.backEndDate);
   if (std::strncmp(date, key.backEndDate, sizeof key.backEndDate) != 0) return false;
-  const std::size_t fileLength = boundedLength(head.serverText, kServerTextSize);
-  const std::size_t keyLength = boundedLength(key.serverText, kServerTextSize);
+  const std::size_t fileLength = strnlen(head.serverText, kServerTextSize);
+  const std::size_t keyLength = strnlen(key.serverText, kServerTextSize);
   if (fileLength != keyLength || std::memcmp(head.serverText, key.serverText, keyLength) != 0) {
     return false;
   }
@@ -76,7 +71,7 @@ bool splitLines(std::string_view body, int32_t count, std::vector<std::size_t>* 
 std::string rowField(const FieldRow* row, int n) {
   if (row == nullptr || n < 1 || n > row->slotCount) return std::string();
   const char* slot = requests::SlotOf(row, n - 1);
-  return std::string(slot, boundedLength(slot, requests::kSlotSize - 1));
+  return std::string(slot, strnlen(slot, requests::kSlotSize - 1));
 }
 
 template <std::size_t N>
@@ -87,10 +82,7 @@ void copyText(char (&out)[N], const std::string& text) {
 }
 
 int32_t toInt32(const std::string& text) {
-  const long long value = std::strtoll(text.c_str(), nullptr, 10);
-  if (value > INT32_MAX) return INT32_MAX;
-  if (value < INT32_MIN) return INT32_MIN;
-  return static_cast<int32_t>(value);
+  return clampToInt32(std::strtoll(text.c_str(), nullptr, 10));
 }
 
 }  // namespace
@@ -146,7 +138,7 @@ bool writeCacheFile(const std::string& path, const CacheKey& key, const LineBloc
   const int32_t count = block->lineCount;
   for (int32_t i = 0; i < count; ++i) {
     const char* line = requests::LineOf(block, i);
-    const std::size_t length = boundedLength(line, requests::kLineSize);
+    const std::size_t length = strnlen(line, requests::kLineSize);
     if (length >= kMaxStoredLine || std::memchr(line, '\n', length) != nullptr) return false;
   }
 
@@ -159,7 +151,7 @@ bool writeCacheFile(const std::string& path, const CacheKey& key, const LineBloc
   std::string bytes(reinterpret_cast<const char*>(&head), sizeof head);
   for (int32_t i = 0; i < count; ++i) {
     const char* line = requests::LineOf(block, i);
-    bytes.append(line, boundedLength(line, requests::kLineSize));
+    bytes.append(line, strnlen(line, requests::kLineSize));
     bytes += '\n';
   }
   return writeFileReplacing(path, bytes);

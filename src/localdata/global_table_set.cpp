@@ -6,6 +6,7 @@
 
 #include "bus/contracts/global_data_commands.h"
 #include "bus/global_memory.h"
+#include "localdata/fixed_text.h"
 
 namespace localdata {
 
@@ -151,20 +152,6 @@ bool widthEquals(const char* fieldText, std::size_t width, const char* text) {
                         : std::strncmp(fieldText, text, width) == 0 && length == width;
 }
 
-void copyField(char* out, std::size_t outSize, const char* text, std::size_t width) {
-  std::size_t length = 0;
-  while (length < width && text[length] != '\0') ++length;
-  if (length > outSize - 1) length = outSize - 1;
-  std::memcpy(out, text, length);
-  out[length] = '\0';
-}
-
-// Groups of a table that are safe to read: count clamped to 0..capacity.
-int groupCount(const GroupTable* table) {
-  if (table == nullptr || table->count <= 0 || table->capacity <= 0) return 0;
-  return table->count < table->capacity ? table->count : table->capacity;
-}
-
 }  // namespace
 
 int GetExchangeFlag(BusEntry bus, const char* exchangeCode, const char* text) {
@@ -185,7 +172,7 @@ int GetExchangeName(BusEntry bus, const char* exchangeCode, char* out, int outSi
     const ExchangeRecord* e = listEntry<ExchangeRecord>(set->exchanges, i);
     if (fieldEquals(e->code, exchangeCode)) {
       char name[sizeof e->name + 1];
-      copyField(name, sizeof name, e->name, sizeof e->name);
+      copyFixedText(name, sizeof name, e->name, sizeof e->name);
       CopyErrorText(name, out, outSize);
       return 1;
     }
@@ -197,13 +184,13 @@ int AddWatchGroup(BusEntry bus, int table, const char* name, char* err, int errL
   GlobalTableSet* set = globalTableSet(bus);
   if (set == nullptr || name == nullptr) return 0;
   char wanted[kGroupNameSize];  // the name as a group keeps it
-  copyField(wanted, sizeof wanted, name, std::strlen(name));
+  copyFixedText(wanted, sizeof wanted, name, std::strlen(name));
   const bool contracts = table == kContractGroups;
   GroupTable** slot =
       contracts ? &set->watchList.contractGroups : &set->watchList.combinationGroups;
   GroupTable* t = *slot;
   if (t != nullptr) {
-    const int n = groupCount(t);
+    const int n = groupCountOf(t);
     const bool searched = contracts ? t->count > t->firstWord
                                     : t->firstWord >= 0 && t->firstWord < t->count;
     for (int i = 0; searched && i < n; ++i) {
@@ -227,7 +214,7 @@ int AddWatchGroup(BusEntry bus, int table, const char* name, char* err, int errL
     t->capacity = kListGrowth;
     *slot = t;
   }
-  const int count = groupCount(t);
+  const int count = groupCountOf(t);
   if (count >= t->capacity) {
     const int capacity = t->capacity + kListGrowth;
     auto* grown = static_cast<GroupTable*>(GlobalZeroAlloc(groupTableSize(capacity)));
@@ -272,7 +259,7 @@ void AddExchangeGroups(BusEntry bus) {
     // Read again each time: the list block belongs to the set, not to this loop.
     const ExchangeRecord* e = listEntry<ExchangeRecord>(set->exchanges, i);
     char name[sizeof e->name + 1];
-    copyField(name, sizeof name, e->name, sizeof e->name);
+    copyFixedText(name, sizeof name, e->name, sizeof e->name);
     const bool combined = e->combinationMark != 0;
     AddWatchGroup(bus, kContractGroups, name, scratch, sizeof scratch);
     if (combined) AddWatchGroup(bus, kCombinationGroups, name, scratch, sizeof scratch);
@@ -294,9 +281,9 @@ struct OrderKey {
   char text40[3];
   char text62[21];
   explicit OrderKey(const CombinedOrderRecord& r) {
-    copyField(text0, sizeof text0, reinterpret_cast<const char*>(r.bytes), 10);
-    copyField(text40, sizeof text40, reinterpret_cast<const char*>(r.bytes + 40), 2);
-    copyField(text62, sizeof text62, reinterpret_cast<const char*>(r.bytes + 62), 20);
+    copyFixedText(text0, sizeof text0, reinterpret_cast<const char*>(r.bytes), 10);
+    copyFixedText(text40, sizeof text40, reinterpret_cast<const char*>(r.bytes + 40), 2);
+    copyFixedText(text62, sizeof text62, reinterpret_cast<const char*>(r.bytes + 62), 20);
   }
 };
 

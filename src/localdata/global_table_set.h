@@ -105,6 +105,11 @@ static_assert(sizeof(GroupTable) == 12, "group pointers start at 12");
 
 WatchGroup* groupAt(const GroupTable* table, int i);
 void setGroupAt(GroupTable* table, int i, WatchGroup* group);
+// The groups of a table that are safe to read: its count clamped to 0 .. capacity.
+inline int groupCountOf(const GroupTable* table) {
+  if (table == nullptr || table->count <= 0 || table->capacity <= 0) return 0;
+  return table->count < table->capacity ? table->count : table->capacity;
+}
 inline std::size_t groupTableSize(int capacity) {
   return sizeof(GroupTable) + static_cast<std::size_t>(capacity) * sizeof(WatchGroup*);
 }

@@ -39,15 +39,9 @@ void copyText(char (&out)[N], const std::string& text) {
 
 int roundedCapacity(int32_t count) { return (count + 10) / 10 * 10; }
 
-// Groups of a table that are safe to touch: count clamped to 0 .. capacity.
-int safeCount(const GroupTable* table) {
-  if (table == nullptr || table->count <= 0 || table->capacity <= 0) return 0;
-  return std::min(table->count, table->capacity);
-}
-
 void freeTable(GroupTable* table) {
   if (table == nullptr) return;
-  for (int i = 0, n = safeCount(table); i < n; ++i) GlobalZeroFree(groupAt(table, i));
+  for (int i = 0, n = groupCountOf(table); i < n; ++i) GlobalZeroFree(groupAt(table, i));
   GlobalZeroFree(table);
 }
 
@@ -106,7 +100,7 @@ GroupTable* readTable(ByteReader* in, int itemLimit, bool* ok) {
 
 void clearExchangeFlags(GroupTable* table) {
   if (table == nullptr || table->firstWord < 0 || table->firstWord >= table->count) return;
-  for (int i = 0, n = safeCount(table); i < n; ++i) {
+  for (int i = 0, n = groupCountOf(table); i < n; ++i) {
     if (WatchGroup* group = groupAt(table, i)) group->exchangeGroup = 0;
   }
 }
@@ -120,7 +114,7 @@ void appendTable(std::string* bytes, const GroupTable* table) {
     bytes->append(sizeof(GroupTable), '\0');
     return;
   }
-  const int count = safeCount(table);
+  const int count = groupCountOf(table);
   appendInt(bytes, table->firstWord);
   appendInt(bytes, table->capacity);
   appendInt(bytes, count);

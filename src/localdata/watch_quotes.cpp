@@ -6,20 +6,12 @@
 #include <cstdint>
 #include <cstring>
 
+#include "localdata/fixed_text.h"
 #include "requests/query_catalogue.h"
 
 namespace localdata {
 
 namespace {
-
-// Copies a fixed-width text into a fixed-width field: width - 1 bytes at most, terminated.
-void copyText(char* out, std::size_t outSize, const char* text, std::size_t textWidth) {
-  std::size_t length = 0;
-  while (length < textWidth && text[length] != '\0') ++length;
-  if (length > outSize - 1) length = outSize - 1;
-  std::memcpy(out, text, length);
-  out[length] = '\0';
-}
 
 // A fixed-width field equal to a fixed-width text, both read up to their terminator.
 bool sameText(const char* a, std::size_t aWidth, const char* b, std::size_t bWidth) {
@@ -82,12 +74,6 @@ bool findLegs(WatchList& list, const ComboCode& code, QuoteRecord** legs) {
     if (legs[k] == nullptr) return false;
   }
   return true;
-}
-
-int32_t clampToInt32(int64_t value) {
-  if (value > INT32_MAX) return INT32_MAX;
-  if (value < INT32_MIN) return INT32_MIN;
-  return static_cast<int32_t>(value);
 }
 
 // One side of a combination from strategy row s; stores into volume/price when it has both.
@@ -155,9 +141,9 @@ void ParseComboCode(const char* exchangeCode, const char* code, ComboCode* out) 
       token[tokenLength++] = c;
     }
   }
-  copyText(out->exchange, sizeof out->exchange, exchangeCode != nullptr ? exchangeCode : "",
+  copyFixedText(out->exchange, sizeof out->exchange, exchangeCode != nullptr ? exchangeCode : "",
            kQuoteExchangeSize);
-  copyText(out->code, sizeof out->code, k, kQuoteCodeSize);
+  copyFixedText(out->code, sizeof out->code, k, kQuoteCodeSize);
 }
 
 int watchQuoteCount(const WatchList& list) {
@@ -215,8 +201,8 @@ void fillSubscriptionLists(BusEntry bus, WatchList& list) {
   for (int i = 0, n = watchQuoteCount(list); i < n; ++i) {
     const QuoteRecord& r = list.quotes[i];
     SubscriptionEntry& e = entries[*count];
-    copyText(e.exchange, sizeof e.exchange, r.quote.exchange, kQuoteExchangeSize);
-    copyText(e.code, sizeof e.code, r.quote.code, kQuoteCodeSize);
+    copyFixedText(e.exchange, sizeof e.exchange, r.quote.exchange, kQuoteExchangeSize);
+    copyFixedText(e.code, sizeof e.code, r.quote.code, kQuoteCodeSize);
     e.marker = r.subscribed;
     ++*count;
   }
@@ -306,8 +292,8 @@ bool UpdateWatchQuote(BusEntry bus, const Quote& pushed) {
   // Kept apart from r: r's texts are what every combination's legs are compared with.
   char exchange[kQuoteExchangeSize + 1];
   char contract[kQuoteCodeSize + 1];
-  copyText(exchange, sizeof exchange, r->quote.exchange, kQuoteExchangeSize);
-  copyText(contract, sizeof contract, r->quote.code, kQuoteCodeSize);
+  copyFixedText(exchange, sizeof exchange, r->quote.exchange, kQuoteExchangeSize);
+  copyFixedText(contract, sizeof contract, r->quote.code, kQuoteCodeSize);
   for (int i = 0, n = watchQuoteCount(list); i < n; ++i) {
     // Only a code with a blank names legs; most watched codes are plain contracts and
     // need no parsing (this loop runs for every pushed quote).
