@@ -344,7 +344,6 @@ void CxGrid::MoveCurrentRow(int row) {
   SetCurrentRow(row);
   ClearSelection();
   SetRowSelected(row, TRUE);
-  SetSelectionRange(row, row);
 }
 
 bool CxGrid::OnKeyDown(UINT key) {

@@ -121,17 +121,12 @@ void CxGridBase::RegisterClassOnce() {
 
 BOOL CxGridBase::Create(int maxColumns, int fixedColumns, const RECT& rect, fw::Window* parent,
                         UINT id, DWORD style) {
-  return CreateGrid(maxColumns, fixedColumns, rect, parent != nullptr ? parent->Handle() : nullptr,
-                    id, style);
+  return Create(maxColumns, fixedColumns, rect, parent != nullptr ? parent->Handle() : nullptr,
+                id, style);
 }
 
 BOOL CxGridBase::Create(int maxColumns, int fixedColumns, const RECT& rect, HWND parent, UINT id,
                         DWORD style) {
-  return CreateGrid(maxColumns, fixedColumns, rect, parent, id, style);
-}
-
-BOOL CxGridBase::CreateGrid(int maxColumns, int fixedColumns, const RECT& rect, HWND parent,
-                            UINT id, DWORD style) {
   if (maxColumns > kCxGridMaxColumns || maxColumns < 0) return FALSE;
   if (parent == nullptr || !::IsWindow(parent)) return FALSE;
   RegisterClassOnce();
@@ -501,8 +496,7 @@ BOOL CxGridBase::SetCurrentRow(int row) {
   ClearSelection();
   currentRow_ = row;
   if (row >= 0 && (settings_.multipleSelection || settings_.currentRowSelected)) {
-    if (CxGridRowExtra* extra = RowExtra(row)) extra->selected = 1;
-    selFirst_ = selLast_ = row;
+    SelectRange(row, row);
   }
   RepaintRow(old);
   RepaintRow(row);
@@ -526,8 +520,7 @@ BOOL CxGridBase::SetRowSelected(int row, BOOL selected) {
   if (extra == nullptr) return FALSE;
   extra->selected = selected ? 1 : 0;
   if (selected) {
-    if (selFirst_ < 0 || row < selFirst_) selFirst_ = row;
-    if (selLast_ < 0 || row > selLast_) selLast_ = row;
+    WidenRange(row);
   } else if (row == selFirst_ || row == selLast_) {
     // The range keeps bounding the selected rows.
     int first = -1, last = -1;
@@ -655,18 +648,10 @@ void CxGridBase::ClickAt(int x, int y, int modifier) {
   const int column = HitTestColumn(x, y);
   if (modifier == kCxClickShift) {
     if (!settings_.multipleSelection) return;
-    if (currentRow_ < 0) {
-      ClearSelection();
-      if (CxGridRowExtra* extra = RowExtra(row)) extra->selected = 1;
-      selFirst_ = selLast_ = currentRow_ = row;
-    } else {
-      ClearSelection();
-      const int first = std::min(currentRow_, row), last = std::max(currentRow_, row);
-      for (int r = first; r <= last; ++r)
-        if (CxGridRowExtra* extra = RowExtra(r)) extra->selected = 1;
-      selFirst_ = first;
-      selLast_ = last;
-    }
+    // From the current row (this one when there is none) to the clicked one.
+    if (currentRow_ < 0) currentRow_ = row;
+    ClearSelection();
+    SelectRange(std::min(currentRow_, row), std::max(currentRow_, row));
     RepaintAll();
     return;
   }
@@ -685,12 +670,23 @@ void CxGridBase::ClickAt(int x, int y, int modifier) {
   }
 }
 
+void CxGridBase::SelectRange(int first, int last) {
+  for (int r = first; r <= last; ++r)
+    if (CxGridRowExtra* extra = RowExtra(r)) extra->selected = 1;
+  selFirst_ = first;
+  selLast_ = last;
+}
+
+void CxGridBase::WidenRange(int row) {
+  if (selFirst_ < 0 || row < selFirst_) selFirst_ = row;
+  if (selLast_ < 0 || row > selLast_) selLast_ = row;
+}
+
 void CxGridBase::ToggleRow(int row) {
   CxGridRowExtra* extra = RowExtra(row);
   if (extra == nullptr) return;
   if (!extra->selected) {
-    if (selFirst_ < 0 || row < selFirst_) selFirst_ = row;
-    if (selLast_ < 0 || row > selLast_) selLast_ = row;
+    WidenRange(row);
     extra->selected = 1;
     return;
   }
@@ -777,8 +773,7 @@ BOOL CxGridBase::SortByColumn(int column) {
   sortDirection_ = direction;
   if (kept >= 0 && kept < GetRecordCount()) {
     SetCurrentRow(kept);
-    if (CxGridRowExtra* extra = RowExtra(kept)) extra->selected = 1;
-    selFirst_ = selLast_ = kept;
+    SelectRange(kept, kept);
   }
   UpdateScrollBars();
   RepaintAll();

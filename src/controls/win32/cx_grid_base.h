@@ -266,7 +266,6 @@ class CxGridBase : public fw::Window {
   BOOL SetCurrentCell(int row, int column);
   int GetSelectionFirst() const { return selFirst_; }
   int GetSelectionLast() const { return selLast_; }
-  void SetSelectionRange(int first, int last) { selFirst_ = first; selLast_ = last; }
   BOOL IsRowSelected(int row) const;
   BOOL SetRowSelected(int row, BOOL selected);
   // Deselects every row of the range and sets both bounds to -1.
@@ -393,10 +392,7 @@ class CxGridBase : public fw::Window {
   bool barsRedrawPosted_ = false;
 
  private:
-  friend class CxGridEditor;
   void RegisterClassOnce();
-  BOOL CreateGrid(int maxColumns, int fixedColumns, const RECT& rect, HWND parent, UINT id,
-                  DWORD style);
   struct PaintTools;
   class FontScope;
   // The first of the fixed, then the shown scrolled columns (left to right) for which
@@ -408,6 +404,10 @@ class CxGridBase : public fw::Window {
   BOOL ChangeCell(int row, int key, Change change);
   void ClickCell(int row, int column, int x, int y);
   void ToggleRow(int row);
+  // Marks rows first .. last selected and makes them the range.
+  void SelectRange(int first, int last);
+  // Widens the range to take in row.
+  void WidenRange(int row);
   // The cell's text as painted and measured: at most the field width, at most 1023 bytes.
   int ReadCellText(int row, int key, char* buffer) const;
 
