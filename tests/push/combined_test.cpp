@@ -17,9 +17,6 @@
 namespace push_test {
 namespace {
 
-constexpr char kDeal[] = "_TableQueryDeal";
-constexpr char kPosition[] = "_TableQueryPosition";
-
 // A combined order CO1 of exchange A: 5 combinations of a0901&a0905 at 100.5.
 std::string CombinedLine(int function, const Fields& overrides = {}) {
   Fields f{{9, "CO1"},  {10, "a"},   {11, "7"},   {14, "A"},  {16, "TK"},  {17, "z"},

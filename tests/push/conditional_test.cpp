@@ -12,10 +12,6 @@
 namespace push_test {
 namespace {
 
-constexpr char kOrder[] = "_TableQueryOrder";
-constexpr char kTerm[] = "_TableQueryTerm";
-constexpr char kStop[] = "_TableQueryZSZYD";
-
 std::string Message(const Fields& overrides) {
   Fields f{{8, "8001"}, {9, "1"}, {10, "K1"}, {11, "K2"}};
   for (const auto& [k, v] : overrides) f[k] = v;

@@ -12,11 +12,6 @@
 namespace push_test {
 namespace {
 
-constexpr char kOrder[] = "_TableQueryOrder";
-constexpr char kDeal[] = "_TableQueryDeal";
-constexpr char kPosition[] = "_TableQueryPosition";
-constexpr char kTerm[] = "_TableQueryTerm";
-
 // An order or cancellation report of order O1 on exchange A (fields 9..47).
 std::string OrderLine(int function, const Fields& overrides = {}) {
   Fields f{{9, "O1"},    {10, "A"},     {11, "交易所A"}, {12, "a0901"}, {14, "a"},

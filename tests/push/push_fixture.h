@@ -26,6 +26,13 @@ namespace push_test {
 using Fields = std::map<int, std::string>;
 using Table = std::vector<std::vector<std::string>>;
 
+// The global-data tables the handlers write, by their names on the bus.
+inline constexpr char kOrder[] = "_TableQueryOrder";
+inline constexpr char kDeal[] = "_TableQueryDeal";
+inline constexpr char kPosition[] = "_TableQueryPosition";
+inline constexpr char kTerm[] = "_TableQueryTerm";
+inline constexpr char kStop[] = "_TableQueryZSZYD";
+
 // A pushed line: field 4 the function number, the given fields, count fields in all,
 // each followed by "|".
 std::string Line(int function, const Fields& fields, int count);
