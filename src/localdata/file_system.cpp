@@ -1,6 +1,7 @@
 #include "localdata/file_system.h"
 
 #include <cstdio>
+#include <ctime>
 #include <new>
 
 namespace localdata {
@@ -31,6 +32,22 @@ bool readWholeFile(const std::string& path, std::string* bytes) {
   std::fclose(file);
   if (!ok) bytes->clear();
   return ok;
+}
+
+std::string moveFileAside(const std::string& path) {
+  const std::time_t now = std::time(nullptr);
+  char stamp[32] = "undated";
+  if (const std::tm* local = std::localtime(&now)) std::strftime(stamp, sizeof stamp, "%Y%m%d-%H%M%S", local);
+  for (int n = 1; n < 100; ++n) {
+    const std::string aside =
+        path + "." + stamp + (n > 1 ? "-" + std::to_string(n) : std::string()) + ".damaged";
+    if (std::FILE* taken = std::fopen(aside.c_str(), "rb")) {
+      std::fclose(taken);
+      continue;
+    }
+    return std::rename(path.c_str(), aside.c_str()) == 0 ? aside : std::string();
+  }
+  return std::string();
 }
 
 bool writeFileReplacing(const std::string& path, const std::string& bytes) {

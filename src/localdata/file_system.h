@@ -30,6 +30,11 @@ bool writeFileReplacing(const std::string& path, const std::string& bytes);
 // created, a directory is left alone. True when the whole path is a directory afterwards.
 bool makeDirectories(const std::string& path);
 
+// Renames the file to a dated name beside it ("<path>.<YYYYMMDD-HHMMSS>.damaged", with
+// "-2", "-3" ... before ".damaged" when that name is taken), so that nothing replaces it.
+// The new path, or "" when the file could not be renamed.
+std::string moveFileAside(const std::string& path);
+
 // Puts the file `from` in place of `to` in one step, replacing an existing `to`; on
 // failure `to` is left as it was. Both must be in the same folder.
 bool moveFileOver(const std::string& from, const std::string& to);

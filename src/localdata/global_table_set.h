@@ -164,7 +164,7 @@ struct BatchRelationTable {
   uint32_t highestNumber;              // 24
   RelationBlock* relations;            // 28
   char path[kPathSize];                // 32
-  char key[kRelationKeySize + 2];      // 292: the back-end date; 10 bytes of it are stored
+  char key[kRelationKeySize];          // 292: the back-end date and its terminator, stored whole
 };
 LAYOUT32_ASSERT(offsetof(BatchRelationTable, highestNumber) == 24, "highest number at 24");
 LAYOUT32_ASSERT(offsetof(BatchRelationTable, relations) == 28, "relation block at 28");

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <climits>
+#include <cstddef>
 #include <cstdint>
 #include <chrono>
 #include <cstring>
@@ -233,42 +234,107 @@ std::string WatchFile(int32_t groups, int32_t items, int keepBytes = -1) {
   return file;
 }
 
-TEST_F(TableFilesTest, DamagedWatchListFilesCountAsNoFile) {
-  const FileDamage damages[] = {
-      {"empty", ""},
-      {"leading word cut", std::string(2, '\0')},
-      {"cut in the table header", WatchFile(1, 2, 10)},
-      {"cut in a group header", WatchFile(1, 2, 30)},
-      {"cut in the items", WatchFile(1, 2, 16 + 44 + 40)},
-      {"second table missing", WatchFile(1, 2, 16 + 44 + 64)},
-      {"negative group count", WatchFile(-1, 2)},
-      {"huge group count", WatchFile(INT_MAX, 2)},
-      {"group count one too many", WatchFile(2, 2)},
-      {"negative item count", WatchFile(1, -3)},
-      {"huge item count", WatchFile(1, INT_MAX)},
-      {"item count one too many", WatchFile(1, 3)},
-      {"trailing bytes", WatchFile(1, 2) + "x"},
+// A damaged file keeps what it holds whole; what it cannot say is never guessed.
+TEST_F(TableFilesTest, DamagedWatchListFilesKeepWhatCanBeRead) {
+  struct Case {
+    const char* what;
+    std::string bytes;
+    int groups;        // contract groups kept, -1: no table (as without a file)
+    int items;         // items of the first group when one is kept
+    bool combinations; // the combination table read too
+  };
+  const Case cases[] = {
+      {"empty", "", -1, 0, false},
+      {"leading word cut", std::string(2, '\0'), -1, 0, false},
+      {"cut in the table header", WatchFile(1, 2, 10), -1, 0, false},
+      {"cut in a group header", WatchFile(1, 2, 30), 0, 0, false},
+      {"cut in the items", WatchFile(1, 2, 16 + 44 + 40), 1, 1, false},
+      {"second table missing", WatchFile(1, 2, 16 + 44 + 64), 1, 2, false},
+      {"negative group count", WatchFile(-1, 2), 0, 0, false},
+      {"huge group count", WatchFile(INT_MAX, 2), 1, 2, false},
+      {"group count one too many", WatchFile(2, 2), 1, 2, false},
+      {"negative item count", WatchFile(1, -3), 0, 0, false},
+      {"huge item count", WatchFile(1, INT_MAX), 1, 2, false},
+      {"item count one too many", WatchFile(1, 3), 1, 2, false},
+      {"trailing bytes", WatchFile(1, 2) + "x", 1, 2, true},
   };
   std::filesystem::create_directories(folder);
-  WriteFile(WatchPath(), WatchFile(1, 2));
-  ASSERT_EQ(localdata::LoadWatchList(bus, folder.c_str(), -1), 1);
-  ASSERT_NE(set->watchList.contractGroups, nullptr) << "the undamaged file loads";
-  FreeTable(&set->watchList.contractGroups);
-  FreeTable(&set->watchList.combinationGroups);
-
-  for (const FileDamage& d : damages) {
-    WriteFile(WatchPath(), d.bytes);
-    // Tables of a previous load that the free rule removes (0 <= first word < count).
-    set->watchList.contractGroups = MakeTable(0, {MakeGroup("old", 1, 1)});
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    WriteFile(WatchPath(), c.bytes);
+    set->watchList.contractGroups = nullptr;
     set->watchList.combinationGroups = nullptr;
     set->watchList.leadingWord = 3;
-    const int liveBefore = liveHeapBlocks();
-    EXPECT_EQ(localdata::LoadWatchList(bus, folder.c_str(), -1), 1) << d.what;
-    EXPECT_EQ(set->watchList.leadingWord, -1) << d.what;
-    EXPECT_EQ(set->watchList.contractGroups, nullptr) << d.what;
-    EXPECT_EQ(set->watchList.combinationGroups, nullptr) << d.what;
-    EXPECT_EQ(liveHeapBlocks(), liveBefore - 2) << d.what << ": partial tables left allocated";
+    hub.ClearCalls();
+    EXPECT_EQ(localdata::LoadWatchList(bus, folder.c_str(), -1), 1);
+    const GroupTable* contracts = set->watchList.contractGroups;
+    if (c.groups < 0) {
+      EXPECT_EQ(contracts, nullptr);
+      EXPECT_EQ(set->watchList.leadingWord, -1);
+    } else {
+      ASSERT_NE(contracts, nullptr);
+      EXPECT_EQ(set->watchList.leadingWord, 0);
+      ASSERT_EQ(contracts->count, c.groups);
+      if (c.groups > 0) {
+        const WatchGroup* group = localdata::groupAt(contracts, 0);
+        EXPECT_STREQ(group->name, "G");
+        ASSERT_EQ(group->itemCount, c.items);
+        EXPECT_EQ(reinterpret_cast<const char*>(group + 1)[c.items * 32 - 1], 'i');
+      }
+    }
+    EXPECT_EQ(set->watchList.combinationGroups != nullptr, c.combinations);
+    const auto logged = hub.CallsTo("_FrameWindow", "_WriteErrorLog");
+    ASSERT_EQ(logged.size(), 1u) << "the damage is logged";
+    EXPECT_EQ(logged[0].items[0], "1");
+    EXPECT_NE(logged[0].items[1].find(WatchPath()), std::string::npos);
+    FreeTable(&set->watchList.contractGroups);
+    FreeTable(&set->watchList.combinationGroups);
   }
+}
+
+// The save after a damaged load moves the damaged file aside under a dated name, logs
+// where it went, and only then writes; a file read whole is simply replaced.
+TEST_F(TableFilesTest, SaveMovesADamagedFileAsideFirst) {
+  std::filesystem::create_directories(folder);
+  const std::string damaged = WatchFile(1, 3);  // says 3 items, holds 2
+  WriteFile(WatchPath(), damaged);
+  ASSERT_EQ(localdata::LoadWatchList(bus, folder.c_str(), -1), 1);
+  hub.ClearCalls();
+  ASSERT_EQ(localdata::SaveWatchList(bus), 1);
+
+  std::vector<std::string> aside;
+  for (const auto& entry : std::filesystem::directory_iterator(folder)) {
+    const std::string name = entry.path().filename().string();
+    if (name != localdata::kWatchListFile) aside.push_back(name);
+  }
+  ASSERT_EQ(aside.size(), 1u);
+  EXPECT_EQ(aside[0].rfind(std::string(localdata::kWatchListFile) + ".", 0), 0u) << aside[0];
+  EXPECT_EQ(aside[0].size(), std::string(localdata::kWatchListFile).size() + 1 + 15 + 8) << aside[0];
+  EXPECT_EQ(aside[0].substr(aside[0].size() - 8), ".damaged");
+  EXPECT_EQ(ReadFile(localdata::joinPath(folder, aside[0].c_str())), damaged) << "kept byte for byte";
+  const auto logged = hub.CallsTo("_FrameWindow", "_WriteErrorLog");
+  ASSERT_EQ(logged.size(), 1u);
+  EXPECT_NE(logged[0].items[1].find(aside[0]), std::string::npos) << logged[0].items[1];
+  // The new file holds the two items that could be read, under the capacities the
+  // loaded tables have.
+  std::string expected;
+  for (int32_t word : {0, 0, 10, 1}) AppendInt(&expected, word);
+  WatchGroup header{};
+  std::strcpy(header.name, "G");
+  header.capacity = 10;
+  header.itemCount = 2;
+  expected.append(reinterpret_cast<const char*>(&header), sizeof header);
+  expected.append(64, 'i');
+  expected.append(12, '\0');  // no combination table was read
+  EXPECT_EQ(ReadFile(WatchPath()), expected);
+
+  // Read whole now: the next save replaces it without moving anything aside.
+  FreeTable(&set->watchList.contractGroups);
+  ASSERT_EQ(localdata::LoadWatchList(bus, folder.c_str(), -1), 1);
+  hub.ClearCalls();
+  ASSERT_EQ(localdata::SaveWatchList(bus), 1);
+  EXPECT_EQ(std::distance(std::filesystem::directory_iterator(folder), std::filesystem::directory_iterator()), 2);
+  EXPECT_TRUE(hub.CallsTo("_FrameWindow", "_WriteErrorLog").empty());
 }
 
 TEST_F(TableFilesTest, WatchListSaveThatCannotWriteKeepsTheOldFile) {
@@ -354,33 +420,74 @@ TEST_F(TableFilesTest, AnotherDaysRelationsAreDroppedAndOverwritten) {
   EXPECT_EQ(ReadFile(path).size(), 10u + 528);
 }
 
-TEST_F(TableFilesTest, DamagedRelationFilesLeaveTheTableEmptyWithoutAllocating) {
+TEST_F(TableFilesTest, DamagedRelationFilesKeepTheRecordsTheyHold) {
   const std::string valid = RelationFile("20260105", 2, 1, {3});
-  const FileDamage damages[] = {
-      {"empty", ""},
-      {"cut in the key", valid.substr(0, 6)},
-      {"key only", valid.substr(0, 10)},
-      {"cut in the count", valid.substr(0, 16)},
-      {"cut in a record", valid.substr(0, valid.size() - 1)},
-      {"trailing bytes", valid + "x"},
-      {"negative capacity", RelationFile("20260105", -1, 0, {})},
-      {"huge capacity", RelationFile("20260105", 2, 1, {3}).replace(10, 4, std::string("\xff\xff\xff\x7f", 4))},
-      {"capacity above the records", RelationFile("20260105", 2, 1, {3}).replace(10, 4, std::string("\x03\0\0\0", 4))},
-      {"count above capacity", RelationFile("20260105", 2, 3, {3})},
-      {"negative count", RelationFile("20260105", 2, -1, {3})},
+  struct Case {
+    const char* what;
+    std::string bytes;
+    int records;  // records kept (the block's capacity), 0: no block
+    int count;
+    uint32_t highest;
+  };
+  const Case cases[] = {
+      {"empty", "", 0, 0, 0},
+      {"cut in the key", valid.substr(0, 6), 0, 0, 0},
+      {"key only", valid.substr(0, 10), 0, 0, 0},
+      {"cut in the count", valid.substr(0, 16), 0, 0, 0},
+      {"cut in a record", valid.substr(0, valid.size() - 1), 1, 1, 3},
+      {"trailing bytes", valid + "x", 2, 1, 3},
+      {"negative capacity", RelationFile("20260105", -1, 0, {}), 0, 0, 0},
+      {"huge capacity", RelationFile("20260105", 2, 1, {3}).replace(10, 4, std::string("\xff\xff\xff\x7f", 4)), 2, 1, 3},
+      {"capacity above the records", RelationFile("20260105", 2, 1, {3}).replace(10, 4, std::string("\x03\0\0\0", 4)), 2, 1, 3},
+      {"count above capacity", RelationFile("20260105", 2, 3, {3, 8}), 2, 2, 8},
+      {"negative count", RelationFile("20260105", 2, -1, {3}), 0, 0, 0},
   };
   std::filesystem::create_directories(folder);
-  WriteFile(RelationPath(), valid);
-  ASSERT_EQ(localdata::LoadBatchRelations(bus, folder.c_str(), "20260105"), 1);
-  ASSERT_NE(set->batchRelations.relations, nullptr) << "the undamaged file loads";
-  for (const FileDamage& d : damages) {
-    WriteFile(RelationPath(), d.bytes);
-    const int liveBefore = liveHeapBlocks();
-    EXPECT_EQ(localdata::LoadBatchRelations(bus, folder.c_str(), "20260105"), 1) << d.what;
-    EXPECT_EQ(set->batchRelations.relations, nullptr) << d.what;
-    EXPECT_EQ(set->batchRelations.highestNumber, 0u) << d.what;
-    EXPECT_LE(liveHeapBlocks(), liveBefore) << d.what << ": allocated for a damaged file";
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    WriteFile(RelationPath(), c.bytes);
+    hub.ClearCalls();
+    EXPECT_EQ(localdata::LoadBatchRelations(bus, folder.c_str(), "20260105"), 1);
+    const RelationBlock* block = set->batchRelations.relations;
+    if (c.records == 0) {
+      EXPECT_EQ(block, nullptr);
+    } else {
+      ASSERT_NE(block, nullptr);
+      EXPECT_EQ(block->capacity, c.records);
+      EXPECT_EQ(block->count, c.count);
+    }
+    EXPECT_EQ(set->batchRelations.highestNumber, c.highest);
+    EXPECT_EQ(hub.CallsTo("_FrameWindow", "_WriteErrorLog").size(), 1u) << "the damage is logged";
   }
+  // The last damaged file is moved aside by the save, never overwritten.
+  std::string path = RelationPath();
+  RecordingLock::path = &path;
+  ASSERT_EQ(localdata::SaveBatchRelations(bus, RecordingLock::Lock()), 1);
+  int aside = 0;
+  for (const auto& entry : std::filesystem::directory_iterator(folder)) {
+    if (entry.path().filename().string().find(".damaged") != std::string::npos) {
+      ++aside;
+      EXPECT_EQ(ReadFile(entry.path().string()), cases[std::size(cases) - 1].bytes);
+    }
+  }
+  EXPECT_EQ(aside, 1);
+}
+
+// The key takes at most the 10 bytes the table promises at its end: a longer key text is
+// cut, and nothing after the table's 302nd byte is touched.
+TEST_F(TableFilesTest, RelationKeyStaysWithinTheTable) {
+  auto* bytes = reinterpret_cast<unsigned char*>(&set->batchRelations);
+  const std::size_t end = offsetof(BatchRelationTable, key) + localdata::kRelationKeySize;
+  std::memset(bytes + end, 0xCC, sizeof(BatchRelationTable) - end);
+  ASSERT_EQ(localdata::LoadBatchRelations(bus, folder.c_str(), "2026010512345"), 1);
+  EXPECT_EQ(std::string(set->batchRelations.key), "202601051");
+  for (std::size_t i = end; i < sizeof(BatchRelationTable); ++i) EXPECT_EQ(bytes[i], 0xCC) << i;
+  std::string path = RelationPath();
+  RecordingLock::path = &path;
+  ASSERT_EQ(localdata::SaveBatchRelations(bus, RecordingLock::Lock()), 1);
+  EXPECT_EQ(ReadFile(path).substr(0, 10), std::string("202601051\0", 10));
+  ASSERT_EQ(localdata::LoadBatchRelations(bus, folder.c_str(), "2026010512345"), 1);
+  EXPECT_TRUE(hub.CallsTo("_FrameWindow", "_WriteErrorLog").empty()) << "read back as the same day";
 }
 
 #if defined(_WIN32)
