@@ -94,6 +94,10 @@ class FakeHub {
   int Link(ModuleBus& module);
 
   const std::vector<RecordedCall>& Calls() const { return calls_; }
+  // Records something that is no bus call (a dialog a scripted platform opened, a file it
+  // wrote) in the same list, so that one sequence shows both in their order.
+  void Note(const std::string& target, const std::string& command,
+            std::vector<std::string> items = {});
   std::vector<RecordedCall> CallsTo(const std::string& target, const std::string& command) const;
   void ClearCalls() { calls_.clear(); }
 
