@@ -20,8 +20,11 @@
 #include "push/push_ui.h"
 #include "requests/request_record.h"
 #include "tests/kit/fake_hub.h"
+#include "vocabulary/push_fields.h"
 
 namespace push_test {
+
+namespace Kind = vocabulary::push_kind;
 
 using Fields = std::map<int, std::string>;
 using Table = std::vector<std::vector<std::string>>;
