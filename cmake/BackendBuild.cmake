@@ -1,4 +1,4 @@
-# The native 64-bit build of the back end (presets backend and backendbench): the portable
+# The native 64-bit build of the back end (presets backend and backendrelease): the portable
 # libraries it shares with the client, the server, its tests and its benchmarks. No -m32:
 # a server has no reason to be 32-bit, and its tests run without emulation.
 option(QUORVEL_SANITIZE "AddressSanitizer and UBSan" ON)

@@ -61,7 +61,9 @@ Reply Engine::handle(SessionInfo& session, const std::string& text, Effects& eff
   if (request.trimmed(accountField) != session.account) {
     return failReply(request.function, request.number, txt::kBadSession);
   }
-  return dispatch(session, request, effects);
+  Reply reply = dispatch(session, request, effects);
+  flush(effects);
+  return reply;
 }
 
 Reply Engine::dispatch(SessionInfo& session, const Request& request, Effects& effects) {

@@ -62,20 +62,17 @@ Reply Engine::insertCombined(Account& account, const Request& request, Effects& 
   leg.contract = cc.leg1;
   leg.leg = 1;
   std::string error;
-  // The legs are entered into a scratch list first: a refused second leg undoes the first.
-  Effects legEffects;
-  c.leg1Order = enterOrder(account, leg, legEffects, &error);
+  c.leg1Order = enterOrder(account, leg, effects, &error);
   if (c.leg1Order == 0) return detail::failReply(request.function, request.number, error);
   leg.contract = cc.leg2;
   leg.leg = 2;
   leg.direction = c.direction == "0" ? "1" : "0";
-  c.leg2Order = enterOrder(account, leg, legEffects, &error);
+  c.leg2Order = enterOrder(account, leg, effects, &error);
   if (c.leg2Order == 0) {
-    Order& first = orders_[{tradingDay_, c.leg1Order}];
-    finishOrder(first, "", legEffects);
+    // A refused second leg ends the first (no report: legs are the combined order's).
+    finishOrder(orders_[{tradingDay_, c.leg1Order}], "", effects);
     return detail::failReply(request.function, request.number, error);
   }
-  effects.records.insert(effects.records.end(), legEffects.records.begin(), legEffects.records.end());
   ++nextCombined_;
   c.sequence = 1;
   c.insertTime = nowTime();

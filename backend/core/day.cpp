@@ -75,6 +75,11 @@ void Engine::broadcastStatus(Effects& effects) {
 }
 
 void Engine::tick(Effects& effects, bool stepMarket) {
+  tickMarket(effects, stepMarket);
+  flush(effects);
+}
+
+void Engine::tickMarket(Effects& effects, bool stepMarket) {
   const Now now = clock_.now();
   if (options_.schedule == Schedule::Exchange && tradingDay_ < tradingDayAt(now)) settle(effects);
   const int status = statusAt(now);
@@ -199,6 +204,7 @@ void Engine::settle(Effects& effects) {
   }
   sessionCodes_.clear();
   saveMeta(effects);
+  flush(effects);
   if (options_.schedule == Schedule::Always) {
     announcedDay_ = tradingDay_;
     broadcast(std::string("新交易日开始：") + tradingDay_, -1, "", effects);
@@ -314,6 +320,11 @@ bool Engine::placeQuote(const std::string& code, Price last, int64_t bidVolume, 
     *error = "the price is not on the contract's tick";
     return false;
   }
+  struct Flush {
+    Engine& engine;
+    Effects& effects;
+    ~Flush() { engine.flush(effects); }
+  } flushAtEnd{*this, effects};
   market_->place(c, last, bidVolume, askVolume, clock_.now().seconds);
   effects.quotes.push_back(c);
   if (status_ == bf::kStatusTrading) {

@@ -487,6 +487,24 @@ void Engine::saveMarketDay(int contract, Effects& effects) {
                              false});
 }
 
+void Engine::flush(Effects& effects) {
+  for (const auto& key : dirtyOrders_) {
+    auto it = orders_.find(key);
+    if (it != orders_.end()) saveOrder(it->second, effects);
+  }
+  for (const std::string& key : dirtyPositions_) {
+    auto it = positions_.find(key);
+    if (it != positions_.end()) savePosition(it->second, effects);
+  }
+  for (const std::string& id : dirtyAccounts_) {
+    auto it = accounts_.find(id);
+    if (it != accounts_.end()) saveAccount(it->second, effects);
+  }
+  dirtyOrders_.clear();
+  dirtyPositions_.clear();
+  dirtyAccounts_.clear();
+}
+
 // ---- pushes ----
 
 std::string Engine::pushHeader(const std::string& account, int64_t sequence, int function) const {

@@ -406,7 +406,14 @@ class Engine {
   std::vector<std::string> orderColumns(const Order& order) const;
   std::string termRow(const ConditionalOrder& c) const;
 
-  // records
+  // records: what one call changes is marked, and written once when the call ends
+  void markOrder(const Order& o) { dirtyOrders_.insert({o.day, o.number}); }
+  void markPosition(const Position& p) {
+    dirtyPositions_.insert(positionKey(p.account, p.contract, p.tradingCode, p.side, p.hedge));
+  }
+  void markAccount(const Account& a) { dirtyAccounts_.insert(a.id); }
+  void flush(Effects& effects);
+  void tickMarket(Effects& effects, bool stepMarket);
   void saveOrder(const Order& order, Effects& effects);
   void saveDeal(const Deal& deal, Effects& effects);
   void savePosition(const Position& position, Effects& effects);
@@ -454,6 +461,9 @@ class Engine {
   std::map<std::string, int> failedLogins_;                     // account: count
   std::map<std::string, int> lockedUntil_;                      // account: minutes of day
   std::map<std::string, std::string> sessionCodes_;             // account: code
+  std::set<std::pair<std::string, int64_t>> dirtyOrders_;
+  std::set<std::string> dirtyPositions_;
+  std::set<std::string> dirtyAccounts_;
 };
 
 }  // namespace backend

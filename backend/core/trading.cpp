@@ -180,7 +180,7 @@ int64_t Engine::enterOrder(Account& account, const NewOrder& r, Effects& effects
   if (position != nullptr) {
     position->frozenHistory += order.frozenHistory;
     position->frozenToday += order.frozenToday;
-    savePosition(*position, effects);
+    markPosition(*position);
   }
   const auto key = std::make_pair(order.day, order.number);
   Order& held = orders_[key] = std::move(order);
@@ -195,8 +195,8 @@ int64_t Engine::enterOrder(Account& account, const NewOrder& r, Effects& effects
     matchOrder(held, effects);
     if (held.working() && held.priceType == "2") finishOrder(held, "", effects);
   }
-  saveOrder(held, effects);
-  saveAccount(account, effects);
+  markOrder(held);
+  markAccount(account);
   return held.number;
 }
 
@@ -255,7 +255,7 @@ void Engine::fill(Order& order, Price price, int64_t lots, Effects& effects) {
     p.margin += margin;
     account.margin += margin;
     deal.margin = margin;
-    savePosition(p, effects);
+    markPosition(p);
   } else {
     const std::string side = order.direction == "0" ? "1" : "0";
     Position& p = positionFor(order.account, order.contract, order.tradingCode, side, order.hedge);
@@ -296,7 +296,7 @@ void Engine::fill(Order& order, Price price, int64_t lots, Effects& effects) {
     deal.margin = margin;
     deal.closedOpenPrice = averageText(openRemoved, lots);
     deal.closedHoldPrice = averageText(holdRemoved, lots);
-    savePosition(p, effects);
+    markPosition(p);
   }
 
   order.dealt += lots;
@@ -330,8 +330,8 @@ void Engine::fill(Order& order, Price price, int64_t lots, Effects& effects) {
     auto& open = account.openOrders;
     open.erase(std::remove(open.begin(), open.end(), order.number), open.end());
   }
-  saveOrder(order, effects);
-  saveAccount(account, effects);
+  markOrder(order);
+  markAccount(account);
 }
 
 void Engine::finishOrder(Order& order, const std::string& state, Effects& effects) {
@@ -346,7 +346,7 @@ void Engine::finishOrder(Order& order, const std::string& state, Effects& effect
     if (Position* p = findPosition(order.account, order.contract, order.tradingCode, side, order.hedge)) {
       p->frozenHistory -= order.frozenHistory;
       p->frozenToday -= order.frozenToday;
-      savePosition(*p, effects);
+      markPosition(*p);
     }
     order.frozenHistory = 0;
     order.frozenToday = 0;
@@ -361,8 +361,8 @@ void Engine::finishOrder(Order& order, const std::string& state, Effects& effect
   if (order.combined.empty()) {
     push(account, kind::kCancellation, orderReportLine(order, kind::kCancellation), effects);
   }
-  saveOrder(order, effects);
-  saveAccount(account, effects);
+  markOrder(order);
+  markAccount(account);
 }
 
 void Engine::matchContract(int contract, Effects& effects) {

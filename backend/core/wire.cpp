@@ -1,5 +1,6 @@
 #include "backend/core/wire.h"
 
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 
@@ -81,20 +82,27 @@ std::vector<std::string_view> splitLines(std::string_view body) {
   return lines;
 }
 
-LineWriter& LineWriter::add(std::string_view text) {
-  std::string field;
-  field.reserve(text.size());
+void LineWriter::append(std::string_view text) {
   for (char c : text) {
     if (c == '\0' || c == '\r' || c == '\n' || c == requests::kEscapedSeparator) c = ' ';
     if (c == requests::kSeparator) c = requests::kEscapedSeparator;
-    field.push_back(c);
+    line_.push_back(c);
   }
-  fields_.push_back(std::move(field));
+}
+
+LineWriter& LineWriter::add(std::string_view text) {
+  append(text);
+  ends_.push_back(line_.size());
+  line_.push_back(requests::kSeparator);
   ++count_;
   return *this;
 }
 
-LineWriter& LineWriter::add(long long value) { return add(std::to_string(value)); }
+LineWriter& LineWriter::add(long long value) {
+  char text[24];
+  const int n = std::snprintf(text, sizeof text, "%lld", value);
+  return add(std::string_view(text, static_cast<std::size_t>(n)));
+}
 
 LineWriter& LineWriter::addEmpty(int count) {
   for (int i = 0; i < count; ++i) add(std::string_view());
@@ -105,21 +113,30 @@ LineWriter& LineWriter::at(int n, std::string_view text) {
   while (count_ < n - 1) addEmpty();
   if (count_ == n - 1) return add(text);
   if (n >= 1) {
-    LineWriter one;
-    one.add(text);
-    fields_[static_cast<std::size_t>(n - 1)] = std::move(one.fields_[0]);
+    // Replaces field n: the rest of the line moves.
+    const std::size_t begin = n == 1 ? 0 : ends_[static_cast<std::size_t>(n - 2)] + 1;
+    const std::size_t end = ends_[static_cast<std::size_t>(n - 1)];
+    const std::string tail = line_.substr(end);
+    line_.resize(begin);
+    append(text);
+    const std::ptrdiff_t shift = static_cast<std::ptrdiff_t>(line_.size()) - static_cast<std::ptrdiff_t>(end);
+    line_ += tail;
+    for (std::size_t k = static_cast<std::size_t>(n - 1); k < ends_.size(); ++k) {
+      ends_[k] = static_cast<std::size_t>(static_cast<std::ptrdiff_t>(ends_[k]) + shift);
+    }
   }
   return *this;
 }
 
 std::string LineWriter::str() const {
-  std::string line;
-  for (const std::string& f : fields_) {
-    if (line.size() + f.size() + 1 > kLineMax) break;
-    line += f;
-    line += requests::kSeparator;
+  if (line_.size() <= kLineMax) return line_;
+  // The longest run of whole fields that fits.
+  std::size_t cut = 0;
+  for (std::size_t end : ends_) {
+    if (end + 1 > kLineMax) break;
+    cut = end + 1;
   }
-  return line;
+  return line_.substr(0, cut);
 }
 
 LineReader::LineReader(std::string_view line)

@@ -74,6 +74,7 @@ inline constexpr std::size_t kLineMax = 1023;
 // and "|" inside a field is written as 0x01, so a field never splits.
 class LineWriter {
  public:
+  LineWriter() { line_.reserve(256); }
   LineWriter& add(std::string_view text);
   LineWriter& add(const char* text) { return add(std::string_view(text ? text : "")); }
   LineWriter& add(const std::string& text) { return add(std::string_view(text)); }
@@ -89,7 +90,9 @@ class LineWriter {
   std::string str() const;
 
  private:
-  std::vector<std::string> fields_;
+  void append(std::string_view text);
+  std::string line_;               // every field followed by its separator
+  std::vector<std::size_t> ends_;  // where each field's separator stands
   int count_ = 0;
 };
 

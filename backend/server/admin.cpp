@@ -49,7 +49,7 @@ std::vector<std::string> adminUsage() {
       "quote release CONTRACT",
       "clock status | clock settle",
       "fault drop ACCOUNT | fault delay MILLISECONDS | fault malformed ACCOUNT",
-      "show sessions",
+      "show sessions | show stats",
   };
 }
 
@@ -173,6 +173,10 @@ AdminResult runAdmin(Engine& engine, const std::vector<std::string>& w, Effects&
     if (engine.findAccount(word(2)) == nullptr) return fail("no account " + word(2));
     engine.pushMalformed(word(2), effects);
     return done({"sent"});
+  }
+  if (a == "show" && b == "stats") {
+    if (!hooks.stats) return fail("only a running server has statistics");
+    return done(hooks.stats());
   }
   if (a == "show" && b == "sessions") {
     if (!hooks.sessions) return fail("only a running server has sessions");

@@ -14,6 +14,7 @@ namespace backend {
 struct AdminHooks {
   std::function<void(int milliseconds)> delayReplies;
   std::function<std::vector<std::string>()> sessions;
+  std::function<std::vector<std::string>()> stats;
 };
 
 struct AdminResult {

@@ -39,7 +39,7 @@ class GroupCommitter {
   std::function<void(const std::string&)> failed_;
   std::mutex mutex_;
   std::condition_variable wake_;
-  std::vector<StoredRecord> pending_;
+  std::vector<std::vector<StoredRecord>> pending_;  // the submissions since the last write
   uint64_t submitted_ = 0;
   bool stopping_ = false;
   bool broken_ = false;

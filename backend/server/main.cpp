@@ -14,8 +14,8 @@
 #include <spdlog/spdlog.h>
 
 #include "backend/server/admin.h"
+#include "backend/server/admin_client.h"
 #include "backend/server/crypt_hasher.h"
-#include "backend/server/frame_client.h"
 #include "backend/server/gbk.h"
 #include "backend/server/server.h"
 #include "backend/server/sqlite_store.h"
@@ -44,31 +44,11 @@ void print(const std::vector<std::string>& lines) {
 
 // Through the running server's admin port. -1: no server answered.
 int viaServer(const std::string& dataDir, const std::vector<std::string>& words) {
-  const int port = portOf(dataDir, "admin");
-  std::ifstream tokenFile(dataDir + "/admin.token");
-  std::string token;
-  if (port == 0 || !(tokenFile >> token)) return -1;
-  FrameClient client;
-  if (!client.connect("127.0.0.1", port)) return -1;
-  LineWriter auth;
-  auth.add("auth").add(token);
-  ReceivedFrame reply;
-  if (!client.send(FrameType::Command, 1, auth.str() + "\n") || !client.receive(&reply, 5000)) return -1;
-  if (reply.body.find("|Y|") == std::string::npos) {
-    std::cerr << "the server refused the admin token of " << dataDir << "\n";
-    return 1;
-  }
-  LineWriter command;
-  for (const std::string& w : words) command.add(w);
-  if (!client.send(FrameType::Command, 2, command.str() + "\n") || !client.receive(&reply, 30000)) {
-    std::cerr << "no answer from the server\n";
-    return 1;
-  }
-  const std::vector<std::string_view> lines = splitLines(reply.body);
-  std::vector<std::string> out;
-  for (std::size_t i = 1; i < lines.size(); ++i) out.emplace_back(lines[i]);
-  print(out);
-  return !lines.empty() && lines[0].find("|Y|") != std::string_view::npos ? 0 : 1;
+  std::vector<std::string> lines;
+  const AdminOutcome outcome = runOnServer(dataDir, words, &lines);
+  if (outcome == AdminOutcome::NoServer) return -1;
+  print(lines);
+  return outcome == AdminOutcome::Done ? 0 : 1;
 }
 
 // Straight on the database, when no server runs.
@@ -228,8 +208,9 @@ int main(int argc, char** argv) {
   malformed->add_option("account", id)->required();
   malformed->callback([&] { words = {"fault", "malformed", id}; });
 
-  CLI::App* showSessions = app.add_subcommand("show", "what the server holds")->require_subcommand(1);
-  showSessions->add_subcommand("sessions", "connected clients")->callback([&] { words = {"show", "sessions"}; });
+  CLI::App* showWhat = app.add_subcommand("show", "what the server holds")->require_subcommand(1);
+  showWhat->add_subcommand("sessions", "connected clients")->callback([&] { words = {"show", "sessions"}; });
+  showWhat->add_subcommand("stats", "transactions written, connections")->callback([&] { words = {"show", "stats"}; });
 
   CLI11_PARSE(app, argc, argv);
 

@@ -123,11 +123,14 @@ ScaledClock::ScaledClock(const std::string& start, double speed)
 Now ScaledClock::now() const {
   const double elapsed = std::chrono::duration<double>(Steady::now() - realStart_).count();
   const time_t t = static_cast<time_t>(startSeconds_ + static_cast<int64_t>(elapsed * speed_));
+  if (t == cachedSecond_) return cached_;
   std::tm local{};
   localtime_r(&t, &local);
   char date[16];
   std::snprintf(date, sizeof date, "%04d%02d%02d", local.tm_year + 1900, local.tm_mon + 1, local.tm_mday);
-  return {date, local.tm_hour * 3600 + local.tm_min * 60 + local.tm_sec};
+  cachedSecond_ = t;
+  cached_ = {date, local.tm_hour * 3600 + local.tm_min * 60 + local.tm_sec};
+  return cached_;
 }
 
 // ---- the server ----
@@ -492,6 +495,12 @@ bool Server::Impl::handleAdmin(const std::shared_ptr<Connection>& c, const Frame
                                                        : std::string("admin")));
     }
     return lines;
+  };
+  hooks.stats = [this] {
+    return std::vector<std::string>{"transactions " + std::to_string(committer->transactions()),
+                                    "submissions " + std::to_string(submitted),
+                                    "connections " + std::to_string(connections.size()),
+                                    "waiting " + std::to_string(outbox.size())};
   };
   Effects effects;
   AdminResult result = runAdmin(*engine, words, effects, hooks);

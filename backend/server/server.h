@@ -31,6 +31,9 @@ class ScaledClock : public Clock {
   std::chrono::steady_clock::time_point realStart_;
   int64_t startSeconds_ = 0;  // seconds since 1970 of the simulated start (local time)
   double speed_ = 1;
+  // The local time of the last second asked for: most calls fall in the same second.
+  mutable int64_t cachedSecond_ = -1;
+  mutable Now cached_;
 };
 // "YYYYMMDD HH:MM:SS" into seconds since 1970 (taken as local time); false when malformed.
 bool parseStart(const std::string& text, int64_t* seconds);

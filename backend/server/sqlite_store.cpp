@@ -25,7 +25,9 @@ bool open(const std::string& path, sqlite3** db, std::string* error) {
 
 SqliteStore::SqliteStore(const std::string& path) {
   if (!open(path, &writer_, &error_)) return;
+  // Checkpoints of the write-ahead log in larger steps: fewer pauses of the writer.
   if (!exec(writer_, "PRAGMA journal_mode=WAL") || !exec(writer_, "PRAGMA synchronous=FULL") ||
+      !exec(writer_, "PRAGMA wal_autocheckpoint=8000") ||
       !exec(writer_, kSchema)) {
     return;
   }

@@ -13,20 +13,12 @@
 
 #include "backend/core/reference.h"
 #include "backend/server/server.h"
+#include "backend/server/server_process.h"
 #include "tests/backend/server/test_client.h"
 
 namespace backend_test {
 
-// A fresh folder under the system's temporary folder, removed afterwards.
-class TempFolder {
- public:
-  TempFolder();
-  ~TempFolder();
-  const std::string& path() const { return path_; }
-
- private:
-  std::string path_;
-};
+using TempFolder = backend::ScratchFolder;
 
 // The operator's command through the admin port; the lines it printed, or
 // "refused: ..." when it was refused.
@@ -59,19 +51,17 @@ class ServerFixture : public ::testing::Test {
   std::thread thread;
 };
 
-// The server as a separate process (the crash tests kill it).
+// The server as a separate process (the crash tests kill it): the market still, open all
+// the time.
 class ServerProcess {
  public:
   explicit ServerProcess(const std::string& dataDir, std::vector<std::string> extra = {});
-  ~ServerProcess();
-  bool started() const { return pid_ > 0 && port_ > 0; }
-  int tradingPort() const { return port_; }
-  void Kill();        // SIGKILL, no chance to write anything more
-  int Terminate();    // SIGTERM; the exit status
+  bool started() const { return process_.started(); }
+  int tradingPort() const { return process_.tradingPort(); }
+  void Kill() { process_.Kill(); }
 
  private:
-  pid_t pid_ = -1;
-  int port_ = 0;
+  backend::ServerProcess process_;
 };
 
 }  // namespace backend_test
