@@ -44,21 +44,27 @@ int decimalsOfTick(Price tick) {
 }
 
 std::string formatPrice(Price p, int decimals) {
-  const bool negative = p < 0;
-  const uint64_t a = negative ? static_cast<uint64_t>(-p) : static_cast<uint64_t>(p);
-  char text[48];
-  const uint64_t whole = a / kPriceScale;
-  uint64_t fraction = a % kPriceScale;
-  if (decimals <= 0) {
-    std::snprintf(text, sizeof text, "%s%llu", negative && a ? "-" : "", static_cast<unsigned long long>(whole));
-    return text;
-  }
+  // Digits written by hand: quote lines carry some thirty prices each.
   if (decimals > 4) decimals = 4;
-  for (int d = 4; d > decimals; --d) fraction /= 10;
-  std::snprintf(text, sizeof text, "%s%llu.%0*llu", negative ? "-" : "",
-                static_cast<unsigned long long>(whole), decimals,
-                static_cast<unsigned long long>(fraction));
-  return text;
+  if (decimals < 0) decimals = 0;
+  const bool negative = p < 0;
+  uint64_t a = negative ? static_cast<uint64_t>(-p) : static_cast<uint64_t>(p);
+  for (int d = 4; d > decimals; --d) a /= 10;
+  const bool zero = a == 0;
+  char text[32];
+  char* end = text + sizeof text;
+  char* q = end;
+  for (int d = 0; d < decimals; ++d) {
+    *--q = static_cast<char>('0' + a % 10);
+    a /= 10;
+  }
+  if (decimals > 0) *--q = '.';
+  do {
+    *--q = static_cast<char>('0' + a % 10);
+    a /= 10;
+  } while (a != 0);
+  if (negative && !zero) *--q = '-';
+  return std::string(q, static_cast<std::size_t>(end - q));
 }
 
 std::string formatMoney(Money m) {

@@ -705,7 +705,9 @@ void Server::Impl::tick() {
   engine->tick(effects, step);
   apply(effects);
   flushQuotes();
-  tickTimer.expires_after(std::chrono::milliseconds(options.tickMs));
+  // The market steps no more often than the timer ticks.
+  const int interval = options.quoteIntervalMs > 0 ? std::min(options.tickMs, options.quoteIntervalMs) : options.tickMs;
+  tickTimer.expires_after(std::chrono::milliseconds(interval));
   tickTimer.async_wait([this](const asio::error_code& ec) {
     if (!ec) tick();
   });

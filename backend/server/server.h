@@ -48,7 +48,7 @@ struct ServerOptions {
   double clockSpeed = 1;
   std::string clockStart;      // empty: now
   int quoteIntervalMs = 500;   // market steps; 0: the market moves only by the operator
-  int tickMs = 50;
+  int tickMs = 50;             // the clock and the trading day are looked at this often
   bool demoAccount = true;     // a new database gets account 8001 / 888888
 };
 
