@@ -6,6 +6,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <array>
 #include <asio.hpp>
 #include <cstdio>
@@ -383,6 +384,13 @@ bool Server::Impl::handleTrading(const std::shared_ptr<Connection>& c, const Fra
     p.ok = result.ok;
     p.frame = frame(FrameType::Answer, h.number, result.reply.body());
     if (result.ok) {
+      // A connection that logs in as another account stops getting the first one's reports.
+      if (c->registered && c->session.account != result.account) {
+        auto& list = byAccount[c->session.account];
+        list.erase(std::remove(list.begin(), list.end(), c->id), list.end());
+        c->registered = false;
+        c->lastSent = 0;
+      }
       c->session.connection = c->id;
       c->session.account = result.account;
       c->session.sessionCode = result.sessionCode;

@@ -431,6 +431,21 @@ TEST_F(ProtocolTest, AnotherAccountsOrderCannotBeTouched) {
   EXPECT_EQ(Column(orders.rows[0], oc::kState), "a");
 }
 
+TEST_F(ProtocolTest, ALoginAsAnotherAccountEndsTheFirstAccountsReports) {
+  Start();
+  Admin({"account", "create", "7001", "abc123"});
+  const std::string m = ContractOf("m");
+  Admin({"quote", "set", m, Price(m, 0), "0", "0"});
+  TestClient switching;
+  ASSERT_TRUE(switching.Connect(server->tradingPort()));
+  ASSERT_NE(switching.Login("8001", "888888").find("|Y|"), std::string::npos);
+  ASSERT_NE(switching.Login("7001", "abc123").find("|Y|"), std::string::npos);
+  auto owner = Trader();
+  ASSERT_TRUE(Insert(*owner, m, "0", "0", Price(m, 0), 1).ok());
+  ASSERT_TRUE(owner->WaitPushes(1));
+  EXPECT_FALSE(switching.WaitPushes(1, 500)) << "8001's report went to a connection of 7001";
+}
+
 // Frames no client should send: each gets an error answer or a closed connection, and the
 // server serves the next client as before.
 TEST_F(ProtocolTest, HostileInputNeverHurtsTheServer) {
