@@ -23,7 +23,8 @@ std::string field(const std::vector<std::string>& f, std::size_t i) {
   return i < f.size() ? f[i] : std::string();
 }
 
-constexpr std::size_t kRecentPushes = 65536;
+// Reports kept in memory per account for replays; older ones are read from the store.
+constexpr std::size_t kRecentPushes = 4096;
 
 std::string joinSet(const std::set<std::string>& items) {
   std::string out;

@@ -674,7 +674,7 @@ void Server::Impl::startWrite(const std::shared_ptr<Connection>& c) {
   asio::async_write(c->socket, asio::buffer(c->writing), [this, c](const asio::error_code& ec, std::size_t) {
     c->writeActive = false;
     c->writing.clear();
-    if (c->writing.capacity() > 65536) c->writing.shrink_to_fit();
+    if (c->writing.capacity() > 16384) c->writing.shrink_to_fit();
     if (ec) {
       close(c);
       return;

@@ -10,6 +10,7 @@
 #include "backend/core/wire.h"
 #include "requests/line_format.h"
 #include "tests/backend/engine_fixture.h"
+#include "vocabulary/push_fields.h"
 #include "vocabulary/request_fields.h"
 #include "vocabulary/table_columns.h"
 
@@ -181,6 +182,26 @@ TEST_F(EngineTest, ARestartedEngineHoldsWhatItHeld) {
   std::string error;
   ASSERT_TRUE(again.placeQuote(CodeOf(m), p - 2 * Tick(m), 5, 5, effects, &error));
   EXPECT_EQ(again.deals().size(), engine.deals().size() + 1);
+}
+
+TEST_F(EngineTest, ReplayReachesBackPastWhatMemoryKeeps) {
+  const int m = ContractOf("m");
+  const Price p = engine.market().book(m).preSettlement;
+  Book(m, p, 1000000);
+  // Each order is accepted and filled: two reports; memory keeps the last 4096 only.
+  for (int i = 0; i < 1050; ++i) {
+    Buy(m, p + Tick(m), 1);
+    Buy(m, p, 1, "1", "1");
+  }
+  const int64_t newest = engine.findAccount("8001")->sequence;
+  ASSERT_GE(newest, 4200);
+  const auto replay = engine.pushesAfter("8001", 10, newest);
+  ASSERT_EQ(replay.size(), static_cast<std::size_t>(newest - 10));
+  for (std::size_t i = 0; i < replay.size(); ++i) {
+    ASSERT_EQ(replay[i].first, static_cast<int64_t>(11 + i));
+    ASSERT_EQ(backend::LineReader(replay[i].second).integer(vocabulary::push_field::kSequence), replay[i].first);
+  }
+  EXPECT_EQ(engine.pushesAfter("8001", newest - 3, newest - 1).size(), 2u) << "bounded above as asked";
 }
 
 TEST_F(EngineTest, SettlementMarksPositionsToTheSettlementPrice) {
