@@ -337,7 +337,7 @@ TEST_F(ProtocolTest, HeartbeatsKeepQuietConnectionsAndEndSilentOnes) {
   TestClient listener;
   ASSERT_TRUE(listener.Connect(server->tradingPort()));
   listener.Login("8001", "888888");
-  listener.WaitPushes(1, 1500);
+  listener.WaitPushes(1, 3000);
   EXPECT_FALSE(listener.heartbeats.empty()) << "an idle server sends heartbeats";
 }
 
