@@ -211,25 +211,25 @@ ReferenceData::ReferenceData(const std::string& baseDay) {
   const int base = std::atoi(baseDay.c_str());
   const int baseYear = base / 10000;
   const int baseMonth = base / 100 % 100;
-  for (const ProductSpec& spec : kProducts) {
+  for (const ProductSpec& row : kProducts) {
     Product p;
-    p.code = spec.code;
-    p.name = spec.name;
-    p.exchange = spec.exchange;
-    p.multiplier = spec.multiplier;
-    p.tick = Y(spec.tick);
-    p.basePrice = Y(spec.base);
-    p.marginBp = spec.marginBp;
-    p.limitBp = spec.limitBp;
-    p.feeMode = spec.feeMode;
-    if (spec.feeMode == 1) {
-      p.feePerLot = static_cast<Money>(spec.fee * 100 + 0.5);
+    p.code = row.code;
+    p.name = row.name;
+    p.exchange = row.exchange;
+    p.multiplier = row.multiplier;
+    p.tick = Y(row.tick);
+    p.basePrice = Y(row.base);
+    p.marginBp = row.marginBp;
+    p.limitBp = row.limitBp;
+    p.feeMode = row.feeMode;
+    if (row.feeMode == 1) {
+      p.feePerLot = static_cast<Money>(row.fee * 100 + 0.5);
     } else {
-      p.feeRatePpm = static_cast<int>(spec.fee + 0.5);
+      p.feeRatePpm = static_cast<int>(row.fee + 0.5);
     }
     p.naming = namingOf(p.exchange);
-    p.monthMask = spec.months;
-    p.kind = spec.kind;
+    p.monthMask = row.months;
+    p.kind = row.kind;
     const int productIndex = static_cast<int>(products_.size());
     products_.push_back(p);
 
@@ -237,11 +237,11 @@ ReferenceData::ReferenceData(const std::string& baseDay) {
     // month and two quarter months for index futures, three quarter months for bonds.
     std::vector<int> months;  // months counted from year 0
     const int now = baseYear * 12 + (baseMonth - 1);
-    if (spec.kind == 0) {
+    if (row.kind == 0) {
       for (int k = 1; k <= 12; ++k) {
-        if (spec.months & (1u << ((now + k) % 12))) months.push_back(now + k);
+        if (row.months & (1u << ((now + k) % 12))) months.push_back(now + k);
       }
-    } else if (spec.kind == 1) {
+    } else if (row.kind == 1) {
       months = {now, now + 1};
       for (int k = now + 2; months.size() < 4; ++k) {
         if (k % 12 % 3 == 2) months.push_back(k);
@@ -256,16 +256,16 @@ ReferenceData::ReferenceData(const std::string& baseDay) {
       const int year = m / 12;
       const int month = m % 12 + 1;
       Contract c;
-      c.code = contractCode(spec, p.naming, year, month);
+      c.code = contractCode(row, p.naming, year, month);
       char name[64];
-      std::snprintf(name, sizeof name, "%s%02d%02d", spec.name, year % 100, month);
+      std::snprintf(name, sizeof name, "%s%02d%02d", row.name, year % 100, month);
       c.name = name;
       c.product = productIndex;
       c.exchange = p.exchange;
       c.deliveryMonth = year * 100 + month;
-      if (spec.kind == 1) {
+      if (row.kind == 1) {
         c.lastTradingDay = nthWeekday(year, month, 5, 3);
-      } else if (spec.kind == 2) {
+      } else if (row.kind == 2) {
         c.lastTradingDay = nthWeekday(year, month, 5, 2);
       } else {
         char day[16];
