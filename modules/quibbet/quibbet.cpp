@@ -121,6 +121,8 @@ LRESULT CALLBACK BoxProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam) 
     case kSetTextMessage:
       if (state != nullptr) {
         state->text = reinterpret_cast<const char*>(wParam);
+        // The window's own text too, for anyone who reads windows rather than pixels.
+        ::SetWindowTextA(hwnd, state->text.c_str());
         ::InvalidateRect(hwnd, nullptr, FALSE);
       }
       return 0;
@@ -176,17 +178,21 @@ DWORD WINAPI BoxThread(void* parameter) {
   if (RegisterBoxClass(module)) {
     RECT work;
     ::SystemParametersInfoA(SPI_GETWORKAREA, 0, &work, 0);
-    window = ::CreateWindowExA(WS_EX_TOPMOST | WS_EX_TOOLWINDOW, kQuibbetWindowClass, "",
+    window = ::CreateWindowExA(WS_EX_TOPMOST | WS_EX_TOOLWINDOW, kQuibbetWindowClass,
+                               state.text.c_str(),
                                WS_POPUP | WS_BORDER,
                                work.left + (work.right - work.left - kWidth) / 2,
                                work.top + (work.bottom - work.top - kHeight) / 2, kWidth, kHeight,
                                nullptr, nullptr, module, &state);
   }
-  start->window = window;
-  ::SetEvent(start->ready);  // start is the caller's and gone after this
   if (window != nullptr) {
     ::ShowWindow(window, SW_SHOWNOACTIVATE);
     ::UpdateWindow(window);
+  }
+  // The box is on the screen when the caller goes on.
+  start->window = window;
+  ::SetEvent(start->ready);  // start is the caller's and gone after this
+  if (window != nullptr) {
     MSG msg;
     while (::GetMessageA(&msg, nullptr, 0, 0) > 0) {
       ::TranslateMessage(&msg);

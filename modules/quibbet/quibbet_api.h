@@ -22,7 +22,7 @@ using QuibbetSetTextFn = int32_t(QUIBBET_CALL*)(int32_t handle, const char* text
 inline constexpr char kQuibbetLibrary[] = "Quibbet.dll";
 inline constexpr char kQuibbetSetText[] = "QuibbetSetText";
 
-// The box's window class, and a private message that answers the mark's left edge in
+// The box's window class (its window text is the text shown), and a private message that answers the mark's left edge in
 // client pixels (for tests and for anyone who wants to see it move).
 inline constexpr char kQuibbetWindowClass[] = "QuibbetWaitingBox";
 inline constexpr unsigned kQuibbetGetMarkPosition = 0x0400 + 0x51;  // WM_USER + 0x51

@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "tests/kit/win32/modal_script.h"
+#include "tests/kit/win32/text_fit.h"
 #include "tests/kit/win32/window_shot.h"
 #include "tests/requests/request_fixture.h"
 
@@ -50,7 +51,6 @@ class DialogFixture : public requests_test::RequestFixture {
   // Writes the window as artefact <name>_<language>.bmp; checks that every static text
   // and button shows its whole text.
   void Shot(HWND hwnd, const std::string& name);
-  static void ExpectTextsFit(HWND dialog, const std::string& name);
 
   // The focused window's control id (0 when none).
   static int FocusId();
