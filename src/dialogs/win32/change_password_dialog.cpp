@@ -6,6 +6,7 @@
 #include <string>
 
 #include "bus/contracts/global_data_commands.h"
+#include "host_commands/gbk_text.h"
 #include "host_commands/message_boxes.h"
 #include "modules/resources/resource_ids.h"
 #include "requests/line_format.h"
@@ -53,9 +54,8 @@ void CChangePasswordDlg::LoadRules() {
     const int present = reader.rowLineCount();
     std::string rules;
     for (int i = 0; i < announced && i < present; ++i) {
-      char rule[kRuleBytes];
-      requests::field(reader.rowLine(i), 4, rule, sizeof rule);
-      rules += rule;
+      // At most 127 bytes, and never half a double-byte character.
+      rules += gbk::cut(requests::field(reader.rowLine(i), 4).c_str(), kRuleBytes - 1);
       rules += '\n';
     }
     rules_.SetWindowText(rules.c_str());

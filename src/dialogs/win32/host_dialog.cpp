@@ -125,6 +125,11 @@ int HostDialog::FitStaticText(int id) {
   return grow;
 }
 
+void RegisterListViews() {
+  INITCOMMONCONTROLSEX init{sizeof init, ICC_LISTVIEW_CLASSES};
+  ::InitCommonControlsEx(&init);
+}
+
 void AddListColumn(HWND list, const char* title, int format, int width) {
   LVCOLUMNA column{};
   column.mask = LVCF_TEXT | LVCF_FMT | LVCF_WIDTH;

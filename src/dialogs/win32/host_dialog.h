@@ -44,6 +44,8 @@ class HostDialog : public CxDialog {
   std::string error_;
 };
 
+// The list view's window class, registered before a template that holds one is used.
+void RegisterListViews();
 // A report list's column, and a row appended with its first column's text.
 void AddListColumn(HWND list, const char* title, int format, int width);
 void AddListRow(HWND list, const char* text);

@@ -10,7 +10,9 @@
 
 FW_IMPLEMENT_RUNTIME_CLASS(CNoticeDlg, HostDialog)
 
-CNoticeDlg::CNoticeDlg(BusEntry bus) : HostDialog(IDD_NOTICE, nullptr, true), bus_(bus) {}
+CNoticeDlg::CNoticeDlg(BusEntry bus) : HostDialog(IDD_NOTICE, nullptr, true), bus_(bus) {
+  RegisterListViews();
+}
 
 void CNoticeDlg::SetNoticeText(const char* text) {
   const std::size_t length = text != nullptr ? strnlen(text, sizeof notice_ - 1) : 0;

@@ -8,7 +8,9 @@
 FW_IMPLEMENT_RUNTIME_CLASS(CSettlementDlg, HostDialog)
 
 CSettlementDlg::CSettlementDlg(BusEntry bus, const requests::FieldRow* rows)
-    : HostDialog(IDD_SETTLEMENT, nullptr, false), bus_(bus), rows_(rows) {}
+    : HostDialog(IDD_SETTLEMENT, nullptr, false), bus_(bus), rows_(rows) {
+  RegisterListViews();
+}
 
 BOOL CSettlementDlg::OnInitDialog() {
   CxDialog::OnInitDialog();

@@ -146,7 +146,18 @@ TEST_F(ChangePasswordTest, AFundPasswordChangeLeavesTheLoginInformationAlone) {
 }
 
 TEST_F(ChangePasswordTest, CancelClosesWithoutAChange) {
-  Script(Rules({}));
+  // Rules longer than 127 bytes are cut there, before a character that would not fit
+  // whole; more rules than the template holds make the dialog taller, so that none is cut
+  // off.
+  std::string longRule;
+  while (longRule.size() < 300) longRule += "密码须含字母";
+  Script(Rules({longRule.c_str(), "规则二", "规则三", "规则四", "规则五", "规则六", "规则七"}));
+  With<CChangePasswordDlg>([this, longRule](CChangePasswordDlg& dialog) {
+    const std::string rules = WindowText(dialog.GetDlgItem(IDC_PASSWORD_RULES));
+    EXPECT_EQ(rules.substr(0, rules.find('\n')), longRule.substr(0, 126));
+    EXPECT_NE(rules.find("规则七\n"), std::string::npos);
+    Shot(dialog, "change_password_many_rules");
+  });
   With<CChangePasswordDlg>([](CChangePasswordDlg& dialog) {
     TypeText(dialog.GetDlgItem(IDC_OLD_PASSWORD), "old1");
     ClickButton(dialog.GetDlgItem(IDC_PASSWORD_CANCEL));

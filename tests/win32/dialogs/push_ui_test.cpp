@@ -29,16 +29,14 @@ class PushUiTest : public DialogFixture {
   // The danger windows of this thread.
   static std::vector<HWND> DangerWindows() {
     std::vector<HWND> found;
-    ::EnumThreadWindows(
-        ::GetCurrentThreadId(),
-        [](HWND hwnd, LPARAM list) {
-          fw::Window* object = fw::Window::FromHandlePermanent(hwnd);
-          if (object != nullptr && object->IsKindOf(FW_RUNTIME_CLASS(CDangerDlg)))
-            reinterpret_cast<std::vector<HWND>*>(list)->push_back(hwnd);
-          return TRUE;
-        },
-        reinterpret_cast<LPARAM>(&found));
+    ::EnumThreadWindows(::GetCurrentThreadId(), &CollectDanger, reinterpret_cast<LPARAM>(&found));
     return found;
+  }
+  static BOOL CALLBACK CollectDanger(HWND hwnd, LPARAM list) {
+    fw::Window* object = fw::Window::FromHandlePermanent(hwnd);
+    if (object != nullptr && object->IsKindOf(FW_RUNTIME_CLASS(CDangerDlg)))
+      reinterpret_cast<std::vector<HWND>*>(list)->push_back(hwnd);
+    return TRUE;
   }
 
   HostPushUi ui{bus};
