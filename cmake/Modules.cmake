@@ -11,16 +11,22 @@ function(quorvel_image_base target)
   endif()
 endfunction()
 
-# quorvel_module(target SOURCES ... LIBS ... [DIR subdir]): a module DLL in the
-# program directory (Dlls\ unless DIR says otherwise), without the "lib" prefix.
+# quorvel_module(target SOURCES ... LIBS ... [DIR subdir] [TEST]): a module DLL in the
+# program directory (Dlls\ unless DIR says otherwise), without the "lib" prefix. A TEST
+# module goes beside the program directory instead (testmods\, a sibling of dist\ and
+# testbin\): nothing the tests need ships.
 function(quorvel_module target)
-  cmake_parse_arguments(M "" "DIR;OUTPUT_NAME" "SOURCES;LIBS" ${ARGN})
+  cmake_parse_arguments(M "TEST" "DIR;OUTPUT_NAME" "SOURCES;LIBS" ${ARGN})
   add_library(${target} SHARED ${M_SOURCES})
   target_link_libraries(${target} PRIVATE ${M_LIBS})
   if(NOT DEFINED M_DIR)
     set(M_DIR Dlls)
   endif()
-  set_target_properties(${target} PROPERTIES PREFIX "" RUNTIME_OUTPUT_DIRECTORY ${QUORVEL_DIST}/${M_DIR})
+  set(directory ${QUORVEL_DIST}/${M_DIR})
+  if(M_TEST)
+    set(directory ${QUORVEL_TEST_MODULES})
+  endif()
+  set_target_properties(${target} PROPERTIES PREFIX "" RUNTIME_OUTPUT_DIRECTORY ${directory})
   if(M_OUTPUT_NAME)
     set_target_properties(${target} PROPERTIES OUTPUT_NAME ${M_OUTPUT_NAME})
   endif()

@@ -15,6 +15,11 @@ function(quorvel_test name)
     set_target_properties(${name} PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${QUORVEL_TEST_BIN})
     add_test(NAME ${name} COMMAND ${name} --gtest_color=no WORKING_DIRECTORY ${QUORVEL_DIST})
     set_tests_properties(${name} PROPERTIES ENVIRONMENT "QUORVEL_DIST=${QUORVEL_DIST};QUORVEL_ARTIFACTS=${CMAKE_BINARY_DIR}/artifacts")
+    if(CMAKE_CURRENT_SOURCE_DIR MATCHES "/tests/win32/")
+      # Window tests share the Wine desktop of their prefix (cursor, focus, capture):
+      # one at a time, beside the tests that open no window.
+      set_tests_properties(${name} PROPERTIES RESOURCE_LOCK wine_desktop)
+    endif()
   else()
     add_test(NAME ${name} COMMAND ${name} --gtest_color=no)
     # ASAN_OPTIONS comes from the caller: scripts/test turns leak detection off where

@@ -12,9 +12,17 @@ if [ "$bits" = 64 ]; then
   export WINEARCH=win64
   wine=/usr/lib/wine/wine64
 else
+  # The shipped 32-bit build. Its prefix is a 32-bit one where the machine runs 32-bit
+  # code, otherwise a 64-bit one whose loader starts 32-bit programs through Wine's
+  # 32-bit loader under the CPU emulation (see scripts/setup).
   export WINEPREFIX="${QUORVEL_WINEPREFIX32:-$HOME/.wine-quorvel32}"
-  export WINEARCH=win32
-  wine=wine
+  if grep -q '^#arch=win64' "$WINEPREFIX/system.reg" 2>/dev/null; then
+    export WINEARCH=win64
+    wine=/usr/lib/wine/wine64
+  else
+    export WINEARCH=win32
+    wine=wine
+  fi
 fi
 # QUORVEL_DIST is the program directory of the build; Framework.dll lives there.
 if [ -n "${QUORVEL_DIST:-}" ]; then

@@ -39,6 +39,7 @@ constexpr int kContractFirstField = 4;
 constexpr int kContractFieldCount = 18;
 constexpr int kCombinedFirstField = 4;
 constexpr int kCombinedSlotCount = 13;
+static_assert(kCachedRowFields == kContractFirstField && kCachedRowFields == kCombinedFirstField);
 
 bool keyMatches(const CacheFileHeader& head, const CacheKey& key) {
   char date[9] = {};
@@ -53,7 +54,9 @@ bool keyMatches(const CacheFileHeader& head, const CacheKey& key) {
 }
 
 // Offsets of the N lines in body, each line ending in a line feed within kMaxStoredLine
-// bytes and the last one ending exactly at the end. False for any other shape.
+// bytes and the last one ending exactly at the end, each a reply line: its last field
+// closed by a separator, and every row after the status line with at least
+// kCachedRowFields fields. False for any other shape.
 bool splitLines(std::string_view body, int32_t count, std::vector<std::size_t>* starts) {
   starts->reserve(static_cast<std::size_t>(count));
   std::size_t at = 0;
@@ -61,8 +64,12 @@ bool splitLines(std::string_view body, int32_t count, std::vector<std::size_t>* 
     const std::size_t window = std::min(kMaxStoredLine, body.size() - at);
     const void* feed = std::memchr(body.data() + at, '\n', window);
     if (feed == nullptr) return false;
+    const std::size_t end = static_cast<std::size_t>(static_cast<const char*>(feed) - body.data());
+    const std::string_view line = body.substr(at, end - at);
+    if (line.empty() || line.back() != '|') return false;
+    if (i > 0 && std::count(line.begin(), line.end(), '|') < kCachedRowFields) return false;
     starts->push_back(at);
-    at = static_cast<std::size_t>(static_cast<const char*>(feed) - body.data()) + 1;
+    at = end + 1;
   }
   return at == body.size();
 }
@@ -110,10 +117,10 @@ CacheRead readCacheFile(BusEntry bus, const std::string& path, const CacheKey& k
   const int32_t count = head.lineCount;
   if (count < 0 || count > kMaxCacheLines) return CacheRead::Unusable;
 
-  // Between 1 and 1023 bytes per line, then each line checked, before anything is
+  // Between 2 and 1023 bytes per line, then each line checked, before anything is
   // allocated for the count.
   const std::string_view body(bytes.data() + sizeof head, bytes.size() - sizeof head);
-  if (body.size() < static_cast<unsigned long long>(count) ||
+  if (body.size() < 2ULL * static_cast<unsigned long long>(count) ||
       body.size() > static_cast<unsigned long long>(count) * kMaxStoredLine) {
     return CacheRead::Unusable;
   }
@@ -174,13 +181,13 @@ void buildCombinedContract(const FieldRow* row, CombinedContractRecord* record) 
   record->number13 = toInt32(rowField(row, 13));
 }
 
-CacheRead ContractCache::loadCache(const char* fileName, LineBlock** block) {
-  *block = nullptr;
+LineBlock* ContractCache::loadCache(const char* fileName) {
   CacheKey key;
   const bool haveKey = fetchCacheKey(bus_, &key);
   makeDirectories(folder_);
-  if (!haveKey) return CacheRead::Unusable;
-  return readCacheFile(bus_, joinPath(folder_, fileName), key, block);
+  LineBlock* block = nullptr;
+  if (haveKey) readCacheFile(bus_, joinPath(folder_, fileName), key, &block);
+  return block;
 }
 
 void ContractCache::save(const char* fileName, const LineBlock* block) {
@@ -195,23 +202,16 @@ void ContractCache::SaveCombinedContractCache(const LineBlock* block) {
 }
 
 int ContractCache::LoadContracts(char* err, int errLen) {
-  LineBlock* cached = nullptr;
-  switch (loadCache(kContractCacheFile, &cached)) {
-    case CacheRead::NoMemory:
-      CopyErrorText(cache_text::kContractNoMemory, err, errLen);
-      return 0;
-    case CacheRead::Loaded: {
-      RequestRecord record;
-      std::memset(&record, 0, sizeof record);
-      record.replyHead = cached;
-      const bool received =
-          requests::receiveTableQuery(bus_, requests::table_name::kVariety, kContractFirstField,
-                                      kContractFieldCount, &record, err, errLen);
-      requests::freeBlock(bus_, cached);
-      return received ? 1 : 0;
-    }
-    case CacheRead::Unusable:
-      break;
+  if (LineBlock* cached = loadCache(kContractCacheFile)) {
+    RequestRecord record;
+    std::memset(&record, 0, sizeof record);
+    record.replyHead = cached;
+    const bool received =
+        requests::receiveTableQuery(bus_, requests::table_name::kVariety, kContractFirstField,
+                                    kContractFieldCount, &record, err, errLen);
+    requests::freeBlock(bus_, cached);
+    if (received) return 1;
+    // Nothing was handed over: the query below fills the table and replaces the file.
   }
 
   RequestRecord* record = nullptr;
@@ -237,37 +237,38 @@ void ContractCache::reportCombinedFailure(const char* text) {
 }
 
 int ContractCache::LoadCombinedContracts(char* err, int errLen) {
-  LineBlock* cached = nullptr;
-  const CacheRead read = loadCache(kCombinedContractCacheFile, &cached);
-  if (read == CacheRead::NoMemory) {
-    CopyErrorText(cache_text::kCombinedNoMemory, err, errLen);
+  if (LineBlock* cached = loadCache(kCombinedContractCacheFile)) {
+    RequestRecord cacheRecord;
+    std::memset(&cacheRecord, 0, sizeof cacheRecord);
+    cacheRecord.replyHead = cached;
+    const bool stored = storeCombinedContracts(&cacheRecord);
+    requests::freeBlock(bus_, cached);
+    if (stored) return 1;
+    // The rows could not be unpacked from the cache: the query below replaces it.
+  }
+
+  // The text is needed for the log and the box whatever buffer the caller gave.
+  char text[hub::kErrBufferSize] = {0};
+  RequestRecord* record = nullptr;
+  requests::CReplyReader reader(bus_);
+  bool failed = requests::queryCombinedContracts(bus_, &record, text, sizeof text) == 0;
+  if (!failed) {
+    reader.attach(record);
+    failed = reader.checkArrived(text, sizeof text) || reader.checkStatus(text, sizeof text);
+  }
+  if (failed) {
+    requests::freeRecord(bus_, record);
+    CopyErrorText(text, err, errLen);
+    reportCombinedFailure(text);
     return 0;
   }
+  if (storeCombinedContracts(record)) SaveCombinedContractCache(record->replyHead);
+  requests::freeRecord(bus_, record);
+  return 1;
+}
 
-  RequestRecord cacheRecord;
-  std::memset(&cacheRecord, 0, sizeof cacheRecord);
-  RequestRecord* record = &cacheRecord;
-  const bool fromCache = read == CacheRead::Loaded;
+bool ContractCache::storeCombinedContracts(RequestRecord* record) {
   requests::CReplyReader reader(bus_);
-  if (fromCache) {
-    cacheRecord.replyHead = cached;
-  } else {
-    // The text is needed for the log and the box whatever buffer the caller gave.
-    char text[hub::kErrBufferSize] = {0};
-    record = nullptr;
-    bool failed = requests::queryCombinedContracts(bus_, &record, text, sizeof text) == 0;
-    if (!failed) {
-      reader.attach(record);
-      failed = reader.checkArrived(text, sizeof text) || reader.checkStatus(text, sizeof text);
-    }
-    if (failed) {
-      requests::freeRecord(bus_, record);
-      CopyErrorText(text, err, errLen);
-      reportCombinedFailure(text);
-      return 0;
-    }
-  }
-
   reader.attach(record);
   FieldRow* rows = nullptr;
   const bool unpacked = reader.unpack(kCombinedFirstField, kCombinedSlotCount, &rows);
@@ -281,14 +282,7 @@ int ContractCache::LoadCombinedContracts(char* err, int errLen) {
     }
   }
   requests::freeRows(bus_, rows);
-
-  if (fromCache) {
-    requests::freeBlock(bus_, cached);
-  } else {
-    if (unpacked) SaveCombinedContractCache(record->replyHead);
-    requests::freeRecord(bus_, record);
-  }
-  return 1;
+  return unpacked;
 }
 
 }  // namespace localdata

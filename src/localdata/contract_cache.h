@@ -23,8 +23,6 @@ inline constexpr char kContractCacheFile[] = "ContractTable.dat";
 inline constexpr char kCombinedContractCacheFile[] = "CombineContractTable.dat";
 
 namespace cache_text {
-inline constexpr char kContractNoMemory[] = "从本地装入合约信息时，申请内存失败！";
-inline constexpr char kCombinedNoMemory[] = "从本地装入组合合约时，申请内存失败！";
 inline constexpr char kNoContracts[] = "没有查询到合约信息！";
 }  // namespace cache_text
 
@@ -32,6 +30,10 @@ inline constexpr char kNoContracts[] = "没有查询到合约信息！";
 inline constexpr std::size_t kServerTextOffset = 68;
 inline constexpr std::size_t kServerTextSize = 16;
 inline constexpr std::size_t kServerNumberOffset = 324;
+
+// Fields a row line of a cached reply has at the least: its three leading fields and the
+// first column the tables take (both tables read their columns from field 4).
+inline constexpr int kCachedRowFields = 4;
 
 // The head of a cache file.
 #pragma pack(push, 1)
@@ -68,8 +70,10 @@ enum class CacheRead {
 
 // Reads a cache file into a reply LineBlock (kind = lineCount = N, multi-row, each line
 // with its line feed). A file whose head is short, whose count is negative or does not
-// match the lines that follow, or whose lines are longer than a slot is Unusable; no
-// memory is sized by the count before the file has been checked.
+// match the lines that follow, or whose lines are not reply lines (each ends in a field
+// separator before its line feed; each row after the status line has at least
+// kCachedRowFields fields; none is longer than a slot) is Unusable. No memory is sized by
+// the count before the file has been checked.
 CacheRead readCacheFile(BusEntry bus, const std::string& path, const CacheKey& key,
                         requests::LineBlock** block);
 
@@ -96,22 +100,29 @@ class ContractCache {
       : bus_(bus), folder_(std::move(folder)), prompts_(prompts) {}
 
   // The contract table, from the cache or the query "查询合约", handed to the table
-  // reception ("_TableQueryVariety", 18 fields from field 4). 1, or 0 with err.
+  // reception ("_TableQueryVariety", 18 fields from field 4). A cache is only a cache:
+  // one that cannot be read, allocated or received gives way to the query, which
+  // rewrites it. 1, or 0 with err.
   int LoadContracts(char* err, int errLen);
 
   // The combination contracts, from the cache or the query "查询组合合约", into the
   // combined-contract list of the global table set with the exchanges' combination
-  // marks. 1 whenever a reply was obtained; 0 with err otherwise.
+  // marks. A cache that cannot be read, allocated or unpacked gives way to the query.
+  // 1 whenever a reply was obtained; 0 with err otherwise.
   int LoadCombinedContracts(char* err, int errLen);
 
   void SaveContractCache(const requests::LineBlock* block);
   void SaveCombinedContractCache(const requests::LineBlock* block);
 
  private:
-  // Makes the folder and reads the file. Loaded, Unusable or NoMemory as readCacheFile.
-  CacheRead loadCache(const char* fileName, requests::LineBlock** block);
+  // Makes the folder and reads the file: the block, or nullptr when the cache cannot
+  // serve (whatever the reason, the caller then queries).
+  requests::LineBlock* loadCache(const char* fileName);
   void save(const char* fileName, const requests::LineBlock* block);
   void reportCombinedFailure(const char* text);
+  // Unpacks the reply's rows into the combined-contract list with the exchange marks;
+  // false when the rows could not be unpacked (nothing is changed then).
+  bool storeCombinedContracts(requests::RequestRecord* record);
 
   BusEntry bus_;
   std::string folder_;

@@ -207,13 +207,16 @@ void fillSubscriptionLists(BusEntry bus, WatchList& list) {
     ++*count;
   }
   if (!first) return;
-  char text[kSubscriptionTextBuffer];
-  subscriptionText(state, text, sizeof text);
   requests::QuoteRegistration registration;
   registration.replyModule = "_GlobalData";
   registration.replyCommand = "_SubscibeQuotation";
-  registration.contractList = text;
   registration.number = -1;
+  // The text must fit the request line whole: a line is cut at its end, which would lose
+  // the last contract and the items after the list.
+  char text[kSubscriptionTextBuffer];
+  const int room = requests::quoteRegistrationListRoom(bus, registration);
+  subscriptionText(state, text, room + 1 < kSubscriptionTextBuffer ? room + 1 : kSubscriptionTextBuffer);
+  registration.contractList = text;
   requests::registerQuotes(bus, registration);
   state.subscribed = 1;
 }

@@ -118,8 +118,11 @@ double toNumber(const char* text) {
 }
 
 std::string formatPrice(double value) {
+  // Decimals are counted to eight places: no price is shown with more, whatever the count.
+  constexpr int kMaxDecimals = 8;
+  const int decimals = std::clamp(localdata::decimalsOf(value, kMaxDecimals), 0, kMaxDecimals);
   char text[requests::kLineSize];
-  std::snprintf(text, sizeof text, "%.*f", localdata::decimalsOf(value, 8), value);
+  std::snprintf(text, sizeof text, "%.*f", decimals, value);
   return text;
 }
 

@@ -362,12 +362,35 @@ int32_t answerConditionalChoice(BusEntry bus, const char* orderKey1, const char*
 
 // ---- quote registration ----
 
+namespace {
+
+std::vector<std::string> registrationItems(BusEntry bus, const QuoteRegistration& registration,
+                                           const char* contractList) {
+  return header(bus, {contractList, std::to_string(registration.number),
+                      registration.flag ? "3" : "2", "1"});
+}
+
+}  // namespace
+
+int quoteRegistrationListRoom(BusEntry bus, const QuoteRegistration& registration) {
+  char mac[kMacAddressSize] = {0};
+  comm::GetLocalMacAddress(bus, mac, kMacAddressSize);
+  // "R|" mac "|" number "|", then every item followed by "|"; the request number is taken
+  // as wide as any can be, since it is drawn only when the line is built.
+  constexpr int kWidestRequestNumber = 11;  // "-2147483648"
+  int used = 2 + static_cast<int>(strnlen(mac, sizeof mac)) + 1 + kWidestRequestNumber + 1;
+  used += static_cast<int>(std::to_string(function_no::kRegisterQuotes).size()) + 1;
+  for (const std::string& item : registrationItems(bus, registration, "")) {
+    used += static_cast<int>(item.size()) + 1;
+  }
+  return used < kLineMax ? kLineMax - used : 0;
+}
+
 int32_t registerQuotes(BusEntry bus, const QuoteRegistration& registration, char* err,
                        int errLen) {
   Request request{"注册行情", function_no::kRegisterQuotes, true,
-                  header(bus, {registration.contractList ? registration.contractList : "",
-                               std::to_string(registration.number),
-                               registration.flag ? "3" : "2", "1"})};
+                  registrationItems(bus, registration,
+                                    registration.contractList ? registration.contractList : "")};
   request.mode = registration.mode;
   request.category = registration.category;
   request.replyModule = registration.replyModule;

@@ -127,6 +127,9 @@ struct QuoteRegistration {
 };
 int32_t registerQuotes(BusEntry bus, const QuoteRegistration& registration, char* err = nullptr,
                        int errLen = 0);
+// Bytes the contract list of that registration may take so that the request line, with
+// this machine's address, the login texts and any request number, fits whole.
+int quoteRegistrationListRoom(BusEntry bus, const QuoteRegistration& registration);
 
 // "查询公告板信息" (5017): appends one record per row present (at most the announced
 // count) to *bulletins; 1 on success.

@@ -147,11 +147,14 @@ void CReplyReader::attach(RequestRecord* record) {
   if (record_ != nullptr) record_->replyCursor = record_->replyHead;
 }
 
+std::string CReplyReader::requestName() const {
+  return record_ ? std::string(record_->requestName, nameLength(record_)) : std::string();
+}
+
 bool CReplyReader::checkArrived(char* err, int errLen) const {
   if (cursor() == nullptr) {
     char text[1024];
-    std::snprintf(text, sizeof text, request_text::kNotArrived,
-                  record_ ? std::string(record_->requestName, nameLength(record_)).c_str() : "");
+    std::snprintf(text, sizeof text, request_text::kNotArrived, requestName().c_str());
     CopyErrorText(text, err, errLen);
     return true;
   }
@@ -165,7 +168,7 @@ bool CReplyReader::checkArrived(char* err, int errLen) const {
 }
 
 bool CReplyReader::checkStatus(char* err, int errLen) const {
-  const std::string name = record_ ? std::string(record_->requestName, nameLength(record_)) : "";
+  const std::string name = requestName();
   if (cursor() == nullptr) {
     char text[1024];
     std::snprintf(text, sizeof text, request_text::kNoReply, name.c_str());

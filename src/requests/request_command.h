@@ -5,6 +5,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <string>
 
 #include "bus/bus_types.h"
 #include "requests/request_record.h"
@@ -41,6 +42,9 @@ class CRequestCommand {
 
   // Hands the record over; the holder is empty afterwards.
   RequestRecord* take();
+
+  // The attached record's request name ("" without a record).
+  std::string requestName() const;
 
   RequestRecord* record() const { return record_; }
 
@@ -85,6 +89,9 @@ class CReplyReader {
   int rowLineCount() const;
   // Row line i (0-based, i < rowLineCount()).
   const char* rowLine(int i) const;
+
+  // The attached record's request name ("" without a record).
+  std::string requestName() const;
 
   RequestRecord* record() const { return record_; }
   const LineBlock* cursor() const { return record_ ? record_->replyCursor : nullptr; }

@@ -8,6 +8,7 @@ inline constexpr const char kTakeFailed[] = "请求命令发生异常错误！";
 inline constexpr const char kNotArrived[] = "%s时，没有返回！";      // arrival check
 inline constexpr const char kNoReply[] = "%s时，没有返回。";         // status check
 inline constexpr const char kNotSuccessful[] = "%s时未成功：%s";
+inline constexpr const char kUnpackNoMemory[] = "%s时，申请内存失败！";  // rows not unpacked
 inline constexpr const char kSettlementUnpackFailed[] = "查询结算单异常错误！";
 inline constexpr const char kNoticeUnpackFailed[] = "查询重要通知异常错误！";
 }  // namespace request_text

@@ -1,8 +1,11 @@
 #include "requests/table_query.h"
 
+#include <cstdio>
 #include <cstring>
 
+#include "bus/error_text.h"
 #include "requests/request_command.h"
+#include "requests/request_texts.h"
 
 namespace requests {
 
@@ -41,7 +44,12 @@ bool receiveTableQuery(BusEntry bus, const char* table, int firstField, int fiel
   reader.attach(record);
   if (reader.checkArrived(err, errLen) || reader.checkStatus(err, errLen)) return false;
   FieldRow* rows = nullptr;
-  if (!reader.unpack(firstField, fieldCount, &rows)) return false;
+  if (!reader.unpack(firstField, fieldCount, &rows)) {
+    char text[1024];
+    std::snprintf(text, sizeof text, request_text::kUnpackNoMemory, reader.requestName().c_str());
+    CopyErrorText(text, err, errLen);
+    return false;
+  }
   if (table != nullptr && std::strcmp(table, table_name::kMapNo) == 0) moveMarkedRowsFirst(rows);
   gdata::ReveiveTableQuery(bus, table, rows);
   freeRows(bus, rows);

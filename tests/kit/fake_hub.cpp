@@ -181,8 +181,12 @@ int FakeHub::HubCommand(const BusCall& call) {
     void** slot = static_cast<void**>(call.out);
     *slot = nullptr;
     if (failAllocations_ > 0) {
-      --failAllocations_;
-      return 0;
+      if (allocationsBeforeFailure_ > 0) {
+        --allocationsBeforeFailure_;
+      } else {
+        --failAllocations_;
+        return 0;
+      }
     }
     *slot = Allocate(static_cast<std::size_t>(call.outLen < 0 ? 0 : call.outLen));
     return *slot != nullptr;

@@ -101,7 +101,15 @@ class FakeHub {
   std::size_t LiveBlocks() const { return live_.size(); }
   int BadFrees() const { return badFrees_; }
   // Makes the next n "_AllocGlobalMemory" calls fail (leave the pointer 0).
-  void FailNextAllocations(int n) { failAllocations_ = n; }
+  void FailNextAllocations(int n) {
+    allocationsBeforeFailure_ = 0;
+    failAllocations_ = n;
+  }
+  // Lets k "_AllocGlobalMemory" calls succeed, then fails one (0 = the next one).
+  void FailAllocationAt(int k) {
+    allocationsBeforeFailure_ = k;
+    failAllocations_ = 1;
+  }
   // Hands a block allocated elsewhere to the hub's bookkeeping (pushed records, replies).
   void* Allocate(std::size_t bytes);
 
@@ -120,4 +128,5 @@ class FakeHub {
   std::set<void*> live_;
   int badFrees_ = 0;
   int failAllocations_ = 0;
+  int allocationsBeforeFailure_ = 0;
 };

@@ -132,6 +132,23 @@ const Damage kDamages[] = {
     {"line longer than a slot", [](const std::string& v) {
        return WithCount(v.substr(0, 30) + std::string(1023, 'a') + "\n", 1);
      }},
+    // Lines that are no reply lines would still cost a slot and a row each.
+    {"20,000 empty lines", [](const std::string& v) {
+       return WithCount(v.substr(0, 30) + std::string(20000, '\n'), 20000);
+     }},
+    {"20,000 lines of one separator", [](const std::string& v) {
+       std::string bytes = v.substr(0, 30);
+       for (int i = 0; i < 20000; ++i) bytes += "|\n";
+       return WithCount(bytes, 20000);
+     }},
+    {"a line without its closing separator", [](const std::string& v) {
+       std::string bytes = v;
+       bytes.replace(bytes.size() - 2, 1, "x");  // the last row's final "|"
+       return bytes;
+     }},
+    {"a row without the table's first column", [](const std::string& v) {
+       return WithCount(v + "r|r|r|\n", StoredCount(v) + 1);
+     }},
 };
 
 TEST_F(ContractCacheTest, DamagedFilesAreReadAsAbsentWithoutAllocating) {
@@ -143,7 +160,9 @@ TEST_F(ContractCacheTest, DamagedFilesAreReadAsAbsentWithoutAllocating) {
     WriteFile(Path(), d.make(valid));
     const int allocationsBefore = HubAllocations();
     LineBlock* block = reinterpret_cast<LineBlock*>(1);
-    EXPECT_EQ(localdata::readCacheFile(bus, Path(), key, &block), CacheRead::Unusable) << d.what;
+    EXPECT_EQ(localdata::readCacheFile(bus, Path(), key, &block),
+              CacheRead::Unusable)
+        << d.what;
     EXPECT_EQ(block, nullptr) << d.what;
     EXPECT_EQ(HubAllocations(), allocationsBefore) << d.what << ": allocated for a damaged file";
 
@@ -160,20 +179,41 @@ TEST_F(ContractCacheTest, MissingFolderIsMadeAndAFileInItsPlaceReplaced) {
   EXPECT_EQ(ReadFile(Path()), ExpectedFile(kContractLines));
 }
 
-TEST_F(ContractCacheTest, ZeroLineCacheFailsWithoutQuerying) {
-  std::filesystem::create_directories(folder);
-  WriteFile(Path(), ExpectedFile({}));
-  EXPECT_EQ(Load(), std::make_pair(0, 0));
-  EXPECT_TRUE(received.empty());
-  EXPECT_EQ(ReadFile(Path()), ExpectedFile({}));
+// A cache is only a cache: whatever keeps it from serving, the query serves and replaces
+// it, so a damaged file cannot fail every login of its day.
+TEST_F(ContractCacheTest, ACacheThatCannotServeGivesWayToTheQuery) {
+  struct Case {
+    const char* what;
+    std::string file;    // "" keeps the file the first load wrote
+    int failAllocation;  // hub allocation of the load to fail, -1 none
+  };
+  const Case cases[] = {
+      {"no lines, not even the status line", ExpectedFile({}), -1},
+      {"refused status line", ExpectedFile({"A|B|C|N|0|old|", ContractRow("IF1601", "0.2")}), -1},
+      {"the block for its lines", "", 0},
+      {"the rows for the table", "", 1},
+  };
+  ASSERT_EQ(Load().first, 1);
+  const std::string valid = ReadFile(Path());
+  for (const Case& c : cases) {
+    if (!c.file.empty()) WriteFile(Path(), c.file);
+    received.clear();
+    if (c.failAllocation >= 0) hub.FailAllocationAt(c.failAllocation);
+    EXPECT_EQ(Load(), std::make_pair(1, 1)) << c.what;
+    ASSERT_EQ(received.size(), 1u) << c.what << ": the table is received once";
+    EXPECT_EQ(received[0].second.size(), 2u) << c.what;
+    EXPECT_EQ(ReadFile(Path()), valid) << c.what << ": rewritten by the query";
+  }
 }
 
-TEST_F(ContractCacheTest, CacheBlockAllocationFailure) {
-  ASSERT_EQ(Load().first, 1);
-  hub.FailNextAllocations(1);
-  EXPECT_EQ(Load(), std::make_pair(0, 0));
-  EXPECT_STREQ(err, cache_text::kContractNoMemory);
-  EXPECT_EQ(ReadFile(Path()), ExpectedFile(kContractLines));
+// When the query's rows cannot be unpacked either, the caller learns why.
+TEST_F(ContractCacheTest, RowsThatCannotBeUnpackedFailWithAText) {
+  // Hub allocations of the query path: the record, its request block, then the rows.
+  hub.FailAllocationAt(2);
+  EXPECT_EQ(Load(), std::make_pair(0, 1));
+  EXPECT_STREQ(err, "查询合约时，申请内存失败！");
+  EXPECT_TRUE(received.empty());
+  EXPECT_FALSE(std::filesystem::exists(Path()));
 }
 
 TEST_F(ContractCacheTest, QueryFailuresKeepTheOldFile) {
@@ -242,7 +282,9 @@ TEST_F(ContractCacheTest, LongestStorableLineRoundTrips) {
   std::filesystem::create_directories(folder);
   localdata::CacheKey key;
   ASSERT_TRUE(localdata::fetchCacheKey(bus, &key));
-  const std::string longest(1022, 'y');
+  std::string longest;
+  for (int f = 0; f < localdata::kCachedRowFields; ++f) longest += "f|";
+  longest.insert(0, 1022 - longest.size(), 'y');
   LineBlock* block = MakeBlock({"A|B|C|Y|1|", longest});
   ASSERT_TRUE(localdata::writeCacheFile(Path(), key, block));
   LineBlock* read = nullptr;
@@ -276,9 +318,9 @@ class CombinedCacheTest : public CacheTest {
     return localdata::joinPath(folder, localdata::kCombinedContractCacheFile);
   }
 
-  std::pair<int, int> Load(BusEntry entry = FakeHub::Entry()) {
+  std::pair<int, int> Load() {
     const std::size_t before = queried.size();
-    const int result = Cache(entry).LoadCombinedContracts(err, sizeof err);
+    const int result = Cache().LoadCombinedContracts(err, sizeof err);
     return {result, static_cast<int>(queried.size() - before)};
   }
 
@@ -292,24 +334,6 @@ class CombinedCacheTest : public CacheTest {
 
   const localdata::CombinedContractRecord& Contract(int i) const {
     return *localdata::listEntry<localdata::CombinedContractRecord>(set.combinedContracts, i);
-  }
-
-  // Fails the hub allocation number failAt (0 = the next one) made through this entry.
-  static BusEntry AllocationFailsAt(int failAt) {
-    countdown() = failAt;
-    return &FailingEntry;
-  }
-  static int& countdown() {
-    static int count = -1;
-    return count;
-  }
-  static int BUS_CALL FailingEntry(const char* target, const char* command, ParamList* params,
-                                   void* out, int outLen, char* errText, int errLen) {
-    if (std::strcmp(command, "_AllocGlobalMemory") == 0 && countdown()-- == 0) {
-      *static_cast<void**>(out) = nullptr;
-      return 0;
-    }
-    return FakeHub::Entry()(target, command, params, out, outLen, errText, errLen);
   }
 };
 
@@ -408,23 +432,29 @@ TEST_F(CombinedCacheTest, RowsThatCannotBeUnpackedStillSucceedWithoutCaching) {
   std::filesystem::create_directories(folder);
   WriteFile(Path(), "stale");
   // Hub allocations of the query path: the record, its request block, then the rows.
-  EXPECT_EQ(Load(AllocationFailsAt(2)), std::make_pair(1, 1));
+  hub.FailAllocationAt(2);
+  EXPECT_EQ(Load(), std::make_pair(1, 1));
   EXPECT_EQ(ReadFile(Path()), "stale");
   EXPECT_EQ(Marks(), "111") << "marks are rebuilt only from unpacked rows";
   EXPECT_EQ(set.combinedContracts, nullptr);
 
-  // From the cache: the block, then the rows.
+  // From the cache: the block, then the rows. A cache whose rows cannot be unpacked
+  // gives way to the query.
   ASSERT_EQ(Load().first, 1);
-  EXPECT_EQ(Load(AllocationFailsAt(1)), std::make_pair(1, 0));
   EXPECT_EQ(localdata::listCount(set.combinedContracts), 3);
+  hub.FailAllocationAt(1);
+  EXPECT_EQ(Load(), std::make_pair(1, 1));
+  EXPECT_EQ(localdata::listCount(set.combinedContracts), 6);
+  EXPECT_EQ(ReadFile(Path()), ExpectedFile(kCombinedLines));
 }
 
 TEST_F(CombinedCacheTest, CacheAllocationFailureAndDamagedFiles) {
   ASSERT_EQ(Load().first, 1);
   const std::string valid = ReadFile(Path());
+  // The cache's block cannot be allocated: the query serves.
   hub.FailNextAllocations(1);
-  EXPECT_EQ(Load(), std::make_pair(0, 0));
-  EXPECT_STREQ(err, cache_text::kCombinedNoMemory);
+  EXPECT_EQ(Load(), std::make_pair(1, 1));
+  EXPECT_EQ(ReadFile(Path()), valid);
 
   for (const Damage& d : kDamages) {
     WriteFile(Path(), d.make(valid));

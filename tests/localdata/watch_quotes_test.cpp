@@ -12,6 +12,7 @@
 #include "bus/global_memory.h"
 #include "localdata/global_table_set.h"
 #include "localdata/watch_quotes.h"
+#include "requests/login_info.h"
 #include "requests/request_command.h"
 #include "requests/request_record.h"
 #include "tests/kit/fake_hub.h"
@@ -30,17 +31,27 @@ class WatchQuoteTest : public ::testing::Test {
   WatchQuoteTest() : set(new GlobalTableSet()) {
     current = this;
     set->watchList.operations = &operations;
-    hub.Module("_GlobalData").On("_GetGlobalTableSet", Answer::Do([this](const BusCall& c) {
-      const uint32_t address = hasSet ? static_cast<uint32_t>(AddressToBus(set.get())) : 0;
-      std::memcpy(c.out, &address, 4);
-      return 1;
-    }));
-    hub.Module("_Communication")
-        .On("_MakeRequestNo", Answer::Do([](const BusCall& c) {
-          const uint32_t number = 77;
-          std::memcpy(c.out, &number, sizeof number);
+    hub.Module("_GlobalData")
+        .On("_GetGlobalTableSet", Answer::Do([this](const BusCall& c) {
+          const uint32_t address = hasSet ? static_cast<uint32_t>(AddressToBus(set.get())) : 0;
+          std::memcpy(c.out, &address, 4);
           return 1;
         }))
+        .On("_GetLoginInfo", Answer::Do([](const BusCall& c) {
+          auto* info = BusToPointer<requests::LoginInfo*>(c.Item(0).c_str());
+          std::strcpy(info->sessionCode, "202612120915001");
+          std::strcpy(info->loginFormCode, "LF00000000000001");
+          std::strcpy(info->accountId, "8000000000012345");
+          std::strcpy(info->tradePassword, "secret88");
+          return 1;
+        }));
+    hub.Module("_Communication")
+        .On("_MakeRequestNo", Answer::Do([this](const BusCall& c) {
+          std::memcpy(c.out, &requestNumber, sizeof requestNumber);
+          return 1;
+        }))
+        // A real machine address and full-width login texts: they take room in the line.
+        .On("_GetLocalMacAddress", Answer::Returns(1).OutText("00-1A-2B-3C-4D-5E"))
         .On("_SADoFunction", Answer::Do([this](const BusCall& c) {
           auto* record = BusToPointer<requests::RequestRecord*>(c.Item(0).c_str());
           sent.push_back(requests::LineOf(record->requestHead, 0));
@@ -48,6 +59,8 @@ class WatchQuoteTest : public ::testing::Test {
           return 1;
         }));
   }
+
+  int32_t requestNumber = 77;
 
   ~WatchQuoteTest() override {
     if (set->strategies != nullptr) GlobalZeroFree(set->strategies);
@@ -316,20 +329,40 @@ TEST_F(WatchQuoteTest, SubscriptionIsSentOnceUntilTheNextResubscription) {
   EXPECT_EQ(state.secondCount, 0);
 }
 
-TEST_F(WatchQuoteTest, SubscriptionTextDropsWholeEntriesBeyond1023Characters) {
+// Forty long codes do not all fit one request line: the text takes whole entries up to
+// what the line leaves after the address, the login texts and the items after the list,
+// and the line keeps its last items whatever the request number's width.
+TEST_F(WatchQuoteTest, SubscriptionTextTakesWholeEntriesThatFitTheRequestLine) {
   for (int i = 0; i < localdata::kMaxQuoteRecords; ++i) {
     std::string code = std::to_string(100 + i) + std::string(26, 'x');  // 29 characters
     Add("A", code.c_str(), "n", i == 0 ? 1 : 0);
   }
-  localdata::fillSubscriptionLists(bus, set->watchList);
-  ASSERT_EQ(sent.size(), 1u);
-  char text[localdata::kSubscriptionTextBuffer];
-  const int length = localdata::subscriptionText(set->watchList.subscription, text, sizeof text);
-  // 34 bytes for the marked first entry, 32 for each other: 30 more fit in 1023.
-  EXPECT_EQ(length, 34 + 30 * 32);
-  EXPECT_EQ(std::strlen(text), static_cast<std::size_t>(length));
-  EXPECT_EQ(std::string(text).rfind("A,"), static_cast<std::size_t>(length - 32));
-  EXPECT_NE(sent[0].find(std::string("|") + text + "|-1|"), std::string::npos);
+  for (const int32_t number : {77, -2147483647 - 1}) {
+    SCOPED_TRACE(number);
+    requestNumber = number;
+    sent.clear();
+    std::memset(&set->watchList.subscription, 0, sizeof set->watchList.subscription);
+    localdata::fillSubscriptionLists(bus, set->watchList);
+    ASSERT_EQ(sent.size(), 1u);
+    const std::string& line = sent[0];
+    EXPECT_LE(line.size(), static_cast<std::size_t>(requests::kLineMax));
+    const std::string tail = "|-1|3|1|";
+    ASSERT_GE(line.size(), tail.size());
+    EXPECT_EQ(line.substr(line.size() - tail.size()), tail) << line;
+    const std::size_t listStart = line.find("|A,") + 1;
+    const std::string list = line.substr(listStart, line.size() - tail.size() - listStart);
+    // Every entry whole: the marked first one (34 bytes), then 32 bytes each, in order.
+    ASSERT_GE(list.size(), 34u);
+    EXPECT_EQ(list.substr(0, 34), "A,100xxxxxxxxxxxxxxxxxxxxxxxxxx;#;");
+    ASSERT_EQ((list.size() - 34) % 32, 0u) << list;
+    const std::size_t entries = 1 + (list.size() - 34) / 32;
+    EXPECT_EQ(list.substr(list.size() - 32), "A," + std::to_string(100 + entries - 1) +
+                                                 std::string(26, 'x') + ";");
+    // And no further entry would have fitted beside the widest request number.
+    const std::size_t widest = line.size() - std::to_string(number).size() + 11;
+    EXPECT_GT(widest + 32, static_cast<std::size_t>(requests::kLineMax));
+    EXPECT_LT(entries, static_cast<std::size_t>(localdata::kMaxQuoteRecords));
+  }
 }
 
 }  // namespace

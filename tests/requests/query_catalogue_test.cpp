@@ -202,9 +202,13 @@ TEST_F(QueryCatalogueTest, CommonFailuresOfTheRequestLife) {
     SCOPED_TRACE(c.label);
     Script(c.reply);
     requestNumber = c.number;
-    BusEntry entry = c.failAllocation >= 0 ? AllocationFailsAt(c.failAllocation) : bus;
+    if (c.failAllocation >= 0) {
+      hub.FailAllocationAt(c.failAllocation);
+    } else {
+      hub.FailNextAllocations(0);  // nothing left over from an earlier case
+    }
     err[0] = '\0';
-    EXPECT_EQ(confirmSettlement(entry, err, sizeof err), 0);
+    EXPECT_EQ(confirmSettlement(bus, err, sizeof err), 0);
     EXPECT_EQ(std::string(err), c.err);
     EXPECT_EQ(hub.LiveBlocks(), 0u);
   }
@@ -249,7 +253,8 @@ TEST_F(QueryCatalogueTest, SettlementRows) {
 
   // The record (1) and the request block (2) come first; the first row is allocation 2.
   rows = nullptr;
-  EXPECT_EQ(querySettlement(AllocationFailsAt(2), "1", "", &rows, err, sizeof err), 0);
+  hub.FailAllocationAt(2);
+  EXPECT_EQ(querySettlement(bus, "1", "", &rows, err, sizeof err), 0);
   EXPECT_EQ(rows, nullptr);
   EXPECT_STREQ(err, "查询结算单异常错误！");
 }
@@ -272,7 +277,8 @@ TEST_F(QueryCatalogueTest, ImportantNoticesJoinRowsWithLineFeeds) {
   }
   Script(Reply{.lines = {kOk, "a|b|c|一|"}});
   char text[16];
-  EXPECT_EQ(queryImportantNotices(AllocationFailsAt(2), text, sizeof text, err, sizeof err), 0);
+  hub.FailAllocationAt(2);
+  EXPECT_EQ(queryImportantNotices(bus, text, sizeof text, err, sizeof err), 0);
   EXPECT_STREQ(err, "查询重要通知异常错误！");
 }
 

@@ -266,7 +266,8 @@ TEST_F(RequestCommandTest, UnpackFailureFreesRowsMadeSoFar) {
   RequestRecord* record = RecordWithReply(Reply{.lines = {"S|", "a|", "b|", "c|"}});
   const std::size_t before = hub.LiveBlocks();
   for (int failAt = 0; failAt < 3; ++failAt) {
-    CReplyReader reader(AllocationFailsAt(failAt));
+    hub.FailAllocationAt(failAt);
+    CReplyReader reader(bus);
     reader.attach(record);
     FieldRow* rows = reinterpret_cast<FieldRow*>(&record);
     EXPECT_FALSE(reader.unpack(1, 1, &rows)) << failAt;

@@ -153,25 +153,6 @@ class RequestFixture : public ::testing::Test {
     err[n] = '\0';
   }
 
-  // A bus entry that lets the hub fail the allocation number failAt (0 = the next one)
-  // and passes every other call on.
-  static BusEntry AllocationFailsAt(int failAt) {
-    allocationsBeforeFailure() = failAt;
-    return &FailingEntry;
-  }
-  static int& allocationsBeforeFailure() {
-    static int count = -1;
-    return count;
-  }
-  static int BUS_CALL FailingEntry(const char* target, const char* command, ParamList* params,
-                                   void* out, int outLen, char* err, int errLen) {
-    if (std::strcmp(command, "_AllocGlobalMemory") == 0 && allocationsBeforeFailure()-- == 0) {
-      if (out != nullptr) *static_cast<void**>(out) = nullptr;
-      return 0;
-    }
-    return FakeHub::Entry()(target, command, params, out, outLen, err, errLen);
-  }
-
   // Slot texts of a row chain, row by row.
   static std::vector<std::vector<std::string>> Rows(const FieldRow* head) {
     std::vector<std::vector<std::string>> rows;

@@ -115,9 +115,10 @@ TEST_F(TableQueryTest, FailedReplyDeliversNothing) {
 
 TEST_F(TableQueryTest, UnpackFailureDeliversNothing) {
   RequestRecord* record = RecordWithReply(Reply{.lines = {"A|B|C|Y|0|", MapNoRow("r0", "1")}});
-  EXPECT_FALSE(requests::receiveTableQuery(AllocationFailsAt(0), "_TableQueryMapNo", 4, 6, record,
-                                           err, sizeof err));
+  hub.FailAllocationAt(0);
+  EXPECT_FALSE(requests::receiveTableQuery(bus, "_TableQueryMapNo", 4, 6, record, err, sizeof err));
   EXPECT_EQ(deliveries, 0);
+  EXPECT_EQ(std::string(err), "查询交易编码时，申请内存失败！");
   requests::freeRecord(bus, record);
 }
 

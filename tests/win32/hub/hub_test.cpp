@@ -116,7 +116,6 @@ std::string CurrentDirectory() {
 }
 
 std::string Parent(const std::string& path) { return path.substr(0, path.find_last_of('\\')); }
-std::string Leaf(const std::string& path) { return path.substr(path.find_last_of('\\') + 1); }
 
 std::string ProgramDir() {
   char path[MAX_PATH] = "";
@@ -225,15 +224,16 @@ class HubTest : public ::testing::Test {
 
   std::string Config(const char* file) const { return config_ + "\\" + file; }
 
-  // ModelDll.ini with the test modules; HubTestA by a path relative to the program
-  // directory (the test binary's folder, a sibling of dist).
+  // ModelDll.ini with the test modules, which the build puts in testmods beside dist and
+  // testbin; HubTestA by a path relative to the program directory (the test binary's
+  // folder).
   void WriteModelDll() {
     ASSERT_EQ(Parent(ProgramDir()), Parent(dist_)) << "the build puts testbin and dist side by side";
-    std::string mods = dist_ + "\\testmods\\";
+    std::string mods = Parent(dist_) + "\\testmods\\";
     missing_ = "Dlls\\NoSuchModule" + std::to_string(::GetCurrentProcessId()) + ".dll";
     WriteFile(Config("ModelDll.ini"),
               "[ModelDll]\r\nCount=6\r\n"
-              "Module1=..\\" + Leaf(dist_) + "\\testmods\\HubTestA.dll\r\n"
+              "Module1=..\\testmods\\HubTestA.dll\r\n"
               "Module2=" + mods + "HubTestBroken.dll\r\n"
               "Module3=" + missing_ + "\r\n"
               "Module4=" + mods + "HubTestRefuse.dll\r\n"
