@@ -160,7 +160,7 @@ TEST_F(MessageBoxTest, WithoutTheIconTheDialogFailsWithAClearError) {
   ::GetModuleFileNameA(nullptr, path, MAX_PATH);
   std::string dir = path;
   dir.erase(dir.find_last_of('\\'));
-  HMODULE noIcon = ::LoadLibraryA((dir + "\\testres\\NoIconResources.dll").c_str());
+  HMODULE noIcon = ::LoadLibraryA((dir + "\\..\\testmods\\NoIconResources.dll").c_str());
   ASSERT_NE(noIcon, nullptr);
   app.SetResourceModule(noIcon);
   CMessageBoxDlg box("提示", "文字", 0);
