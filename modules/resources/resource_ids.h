@@ -6,6 +6,49 @@
 // The plain child dialog of the default-window module: no caption, no controls.
 #define IDD_DEFAULT_WINDOW 262
 
+// The small window icon of the host's dialogs.
+#define IDI_DIALOG_SMALL 255
+
+// The host's dialogs.
+#define IDD_SETTLEMENT 157            // settlement statement: OK, Cancel, the statement list
+#define IDC_SETTLEMENT_LIST 1192
+#define IDD_NOTICE 158                // important notices and the account's data
+#define IDC_NOTICE_LIST 1194
+#define IDC_NOTICE_CAPTION_FIRST 1195  // captions 1195..1202 and 1211
+#define IDC_NOTICE_CAPTION_LAST 1202
+#define IDC_NOTICE_HEADING 1211
+#define IDC_NOTICE_NAME 1203          // account data edits 1203..1210
+#define IDC_NOTICE_ACCOUNT 1204
+#define IDC_NOTICE_MACHINE 1205
+#define IDC_NOTICE_BRANCH 1206
+#define IDC_NOTICE_ADDRESS 1207
+#define IDC_NOTICE_DATE 1208
+#define IDC_NOTICE_TIME 1209
+#define IDC_NOTICE_CHANNEL 1210
+#define IDD_CHANGE_PASSWORD 160
+#define IDC_OLD_PASSWORD 1212
+#define IDC_NEW_PASSWORD 1213
+#define IDC_CONFIRM_PASSWORD 1214
+#define IDC_OLD_PASSWORD_LABEL 1216
+#define IDC_NEW_PASSWORD_LABEL 1217
+#define IDC_CONFIRM_PASSWORD_LABEL 1218
+#define IDC_PASSWORD_RULES 2097
+#define IDC_PASSWORD_OK 1799
+#define IDC_PASSWORD_CANCEL 2098
+#define IDD_MESSAGE_BOX 161
+#define IDC_BOX_FIRST 1742
+#define IDC_BOX_SECOND 1743
+#define IDC_BOX_TEXT 1219
+#define IDD_DANGER 275                // danger information: OK (IDOK) and the message
+#define IDC_DANGER_TEXT 1838
+#define IDD_ANNOUNCEMENT 278          // announcements: OK, Cancel; the grid is made at run time
+#define IDC_ANNOUNCEMENT_GRID 1001
+#define IDD_CERT_PASSWORD 318
+#define IDC_CERT_PROMPT 2168
+#define IDC_CERT_PASSWORD 2169
+#define IDC_CERT_OK 1941
+#define IDC_CERT_CANCEL 1942
+
 // Test-only templates (9000-9099): never shown by the product.
 #define IDD_FW_TEST 9001           // caption, a text, an edit field, OK, Cancel, an extra button
 #define IDC_FW_TEST_TEXT 9002

@@ -84,8 +84,9 @@ INT_PTR Dialog::DoModal() {
     return -1;
   }
   if (continueModal_) {
-    // OnInitDialog may already have ended the dialog.
-    ::ShowWindow(hwnd_, SW_SHOWNORMAL);
+    // OnInitDialog may already have ended the dialog, or shown it itself (maximised,
+    // for one): only a hidden dialog is shown here.
+    if (!::IsWindowVisible(hwnd_)) ::ShowWindow(hwnd_, SW_SHOWNORMAL);
     RunModalLoop();
   }
   bool wasActive = hwnd_ != nullptr && ::GetActiveWindow() == hwnd_;

@@ -23,7 +23,8 @@ class FW_API Dialog : public Window {
   explicit Dialog(UINT templateId = 0, Window* parent = nullptr);
   ~Dialog() override;
 
-  // Creates the dialog, disables its owner and runs the modal loop until EndDialog.
+  // Creates the dialog, disables its owner, shows it unless OnInitDialog already did and
+  // runs the modal loop until EndDialog.
   // Returns the value given to EndDialog (IDOK, IDCANCEL or a command id), or -1 when
   // the template is missing, the window cannot be created or a WM_QUIT that the
   // application did not consume ended the loop (the quit is posted again).

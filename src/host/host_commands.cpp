@@ -1,16 +1,48 @@
 #include "host/host_commands.h"
 
-#include <cstring>
+#include <windows.h>
 
-int HostCommandHandler(void*, const char* command, ParamList*, void* out, int outLen, char*,
-                       int) {
-  if (std::strcmp(command, "_ReceiveComData") == 0) return 1;  // pushes are fetched by the host
-  if (std::strcmp(command, "_GetCommandLineFeatureString") == 0) {
-    // The caller owns a buffer large enough; a size it states that is too small is refused.
-    if (out == nullptr || (outLen > 0 && outLen < static_cast<int>(sizeof kCommandLineFeatureText)))
-      return 0;
-    std::memcpy(out, kCommandLineFeatureText, sizeof kCommandLineFeatureText);
-    return 1;
-  }
-  return 0;  // unknown command: 0, no text
+#include <string>
+
+#include "dialogs/win32/message_box_dialog.h"
+#include "host/win32_module_loader.h"
+
+int DialogMessageBox::runMessageBox(const char* title, const char* text, int style) {
+  CMessageBoxDlg box(title != nullptr ? title : "", text != nullptr ? text : "", style);
+  const INT_PTR result = box.Run();
+  if (result != -1) return static_cast<int>(result);
+  const UINT buttons = style == 4 ? MB_YESNO : style == 1 ? MB_OKCANCEL : MB_OK;
+  const std::string shown = std::string(text != nullptr ? text : "") + "\n\n" + box.Error();
+  const int pressed =
+      ::MessageBoxA(::GetActiveWindow(), shown.c_str(), title, buttons | MB_ICONWARNING);
+  return pressed == IDOK || pressed == IDYES ? IDOK : IDCANCEL;
+}
+
+host_commands::UpdateInfo& TheUpdateInfo() {
+  static host_commands::UpdateInfo update{};
+  return update;
+}
+
+host_commands::ExternalBoxes& TheExternalBoxes() {
+  static Win32ModuleLoader loader;
+  static host_commands::ExternalBoxes boxes(loader);
+  return boxes;
+}
+
+host_commands::HostCommandContext& TheHostCommandContext() {
+  static DialogMessageBox messageBox;
+  static host_commands::HostCommandContext context = [] {
+    host_commands::HostCommandContext c;
+    c.update = &TheUpdateInfo();
+    c.messageBox = &messageBox;
+    c.externalBoxes = &TheExternalBoxes();
+    return c;
+  }();
+  return context;
+}
+
+int HostCommandHandler(void*, const char* command, ParamList* params, void* out, int outLen,
+                       char* err, int errLen) {
+  return host_commands::HandleHostCommand(&TheHostCommandContext(), command, params, out, outLen,
+                                          err, errLen);
 }

@@ -10,10 +10,13 @@
 #include "push/push_rows.h"
 #include "requests/login_info.h"
 #include "requests/query_catalogue.h"
+#include "vocabulary/push_fields.h"
 
 namespace push {
 
 namespace {
+
+namespace bf = vocabulary::broadcast_field;
 
 constexpr int kTradeStatusMenuItem = 23;
 
@@ -26,32 +29,32 @@ void copyCut(char* to, std::size_t width, const std::string& text) {
 void message(const PushContext& context, const PushedLine& line, void* mainWindow,
              const std::string& account) {
   BusEntry bus = context.bus;
-  const std::string target = line.text(11);
+  const std::string target = line.text(bf::kTargetAccount);
   if (!(target == " " || target.empty() || target == account)) return;
-  const std::string text = line.text(17);
+  const std::string text = line.text(bf::kText);
   std::string shown;
-  switch (toInteger(line.text(14).c_str())) {
-    case 1:
+  switch (toInteger(line.text(bf::kLevel).c_str())) {
+    case bf::kLevelPlain:
       shown = format("普通信息：%s", text.c_str());
       break;
-    case 2:
+    case bf::kLevelWarning:
       shown = format("警告信息：%s", text.c_str());
       break;
-    case 3:
+    case bf::kLevelDanger:
       shown = format("危险信息：%s", text.c_str());
       context.ui.showDangerWindow(shown.c_str());
       break;
-    case 4:
+    case bf::kLevelScrolling:
       shown = format("滚动信息：%s", text.c_str());
       hub::SetScrollInfo(bus, text.c_str());
       break;
-    case 5: {
+    case bf::kLevelRiskControl: {
       shown = format("风控信息：%s", text.c_str());
       Announcement announcement;
       std::memset(&announcement, 0, sizeof announcement);
       copyCut(announcement.field5, sizeof announcement.field5, "5");
-      copyCut(announcement.field8, sizeof announcement.field8, line.text(15));
-      copyCut(announcement.field10, sizeof announcement.field10, line.text(10));
+      copyCut(announcement.field8, sizeof announcement.field8, line.text(bf::kRiskCode));
+      copyCut(announcement.field10, sizeof announcement.field10, line.text(bf::kRiskReference));
       copyCut(announcement.field11, sizeof announcement.field11, "0");
       copyCut(announcement.text, sizeof announcement.text, text);
       context.ui.showAnnouncement(mainWindow, announcement);
@@ -65,7 +68,7 @@ void message(const PushContext& context, const PushedLine& line, void* mainWindo
 
 void tradingDayStart(const PushContext& context, const PushedLine& line) {
   BusEntry bus = context.bus;
-  hub::SetHintText(bus, 1, line.text(17).c_str());
+  hub::SetHintText(bus, 1, line.text(bf::kText).c_str());
   char date[requests::kLineSize] = "";
   char field6[requests::kLineSize] = "";
   char field10[requests::kLineSize] = "";
@@ -82,22 +85,22 @@ void tradingDayStart(const PushContext& context, const PushedLine& line) {
 
 void tradeStatus(const PushContext& context, const PushedLine& line) {
   BusEntry bus = context.bus;
-  const std::string statusText = line.text(19);
-  const std::string statusNumber = line.text(20);
+  const std::string statusText = line.text(bf::kStatusText);
+  const std::string statusNumber = line.text(bf::kStatusNumber);
   int hint = 1;
   switch (toInteger(statusNumber.c_str())) {
-    case 0:
+    case bf::kStatusPreOpen:
       if (!context.flags.firstStatus0Seen) {
         hint = 2;
         context.flags.firstStatus0Seen = true;
       }
       break;
-    case 1:
+    case bf::kStatusTrading:
       if (gdata::QueryAvailableMenuItem(bus, kTradeStatusMenuItem) != 0) {
         tabquery::Command(bus, "_TradeStatus_Open", {statusText.c_str()});
       }
       break;
-    case 3:
+    case bf::kStatusClosed:
       if (!context.flags.firstStatus3Seen) {
         hint = 3;
         context.flags.firstStatus3Seen = true;
@@ -106,7 +109,7 @@ void tradeStatus(const PushContext& context, const PushedLine& line) {
     default:
       break;
   }
-  hub::SetHintText(bus, hint, line.text(17).c_str());
+  hub::SetHintText(bus, hint, line.text(bf::kText).c_str());
   hub::TradeStatusChanged(bus, statusText.c_str(), statusNumber.c_str());
 }
 
@@ -117,27 +120,27 @@ int onBroadcast(const PushContext& context, const char* text) {
   requests::LoginInfo info;
   requests::readLoginInfo(bus, &info);
   const PushedLine line(text);
-  const long long kind = toInteger(line.text(9).c_str());
+  const long long kind = toInteger(line.text(bf::kKind).c_str());
   void* mainWindow = nullptr;
   hub::GetMainWndObject(bus, &mainWindow, "_PopupOrder");
   if (mainWindow == nullptr) hub::GetMainWndObject(bus, &mainWindow);
 
   switch (kind) {
-    case 0:
+    case bf::kMessage:
       message(context, line, mainWindow, requests::loginText(info.accountId));
       break;
-    case 1:
+    case bf::kTradingDayStart:
       tradingDayStart(context, line);
       break;
-    case 2:
+    case bf::kTradeStatus:
       tradeStatus(context, line);
       break;
-    case 7:
-      hub::SetHintText(bus, 1, line.text(17).c_str());
+    case bf::kCounterNotInitialised:
+      hub::SetHintText(bus, 1, line.text(bf::kText).c_str());
       gdata::CounterUnInitialized(bus);
       break;
     default:
-      hub::SetHintText(bus, 1, line.text(17).c_str());
+      hub::SetHintText(bus, 1, line.text(bf::kText).c_str());
       break;
   }
   return 1;

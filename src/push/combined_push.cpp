@@ -1,6 +1,6 @@
 // Combined orders: reports (15008), deletions (15009) and contract updates (15010) keep
 // the combined-order list of the global table set; fills arrive as deal reports whose
-// field 39 is 1 or 2 and update the completed count and the leg positions.
+// combined marker is 1 or 2 and update the completed count and the leg positions.
 #include <algorithm>
 #include <cstdint>
 #include <cstring>
@@ -13,6 +13,7 @@
 #include "push/push_handlers.h"
 #include "push/push_rows.h"
 #include "requests/table_query.h"
+#include "vocabulary/push_fields.h"
 
 namespace push {
 
@@ -21,8 +22,14 @@ namespace {
 namespace table = requests::table_name;
 using localdata::CombinedOrderRecord;
 
-constexpr int kCombinedSlots = 32;
-constexpr int kFirstField = 9;
+namespace cf = vocabulary::combined_field;
+namespace field = vocabulary::deal_field;
+
+constexpr int kCombinedSlots = cf::kCount;
+constexpr int kFirstField = cf::kFirst;
+
+// The slot of a combined-order row that holds a line field.
+constexpr int slot(int lineField) { return lineField - kFirstField; }
 
 // Byte-offset access to the 272-byte record.
 void putText(CombinedOrderRecord& r, int offset, int width, const char* text) {
@@ -54,7 +61,7 @@ struct Place {
   bool isDouble;
 };
 
-// Where slot k of a combined-order row goes in the record.
+// Where slot k of a combined-order row (line field cf::kFirst + k) goes in the record.
 constexpr Place kPlaces[kCombinedSlots] = {
     {0, 10, false},   {10, 2, false},   {12, 0, false},   {16, 0, false},   {20, 20, false},
     {40, 2, false},   {42, 20, false},  {62, 20, false},  {82, 2, false},   {84, 2, false},
@@ -101,20 +108,24 @@ int onCombinedOrder(const PushContext& context, const char* text, Report kind) {
   row.fill(text, kFirstField, kCombinedSlots);
 
   char legs[requests::kLineSize] = "";
-  localdata::joinLegs(legs, sizeof legs, 4, row[28], row[29], row[30], row[31]);
-  const char* state = localdata::orderStateText(row[1]);
-  const char* direction = localdata::directionText(row[25]);
-  const char* offset = localdata::offsetText(row[26]);
-  const char* hedge = localdata::hedgeText(row[27]);
-  const std::string message =
-      kind == Report::Report
-          ? format("组合委托单：%s/%s/%s/%s/%s/%s/%s/%s", row[0], legs, state, direction, offset,
-                   hedge, row[20], row[19])
-          : format("委托单：%s/%s/%s/%s/%s/%s/%s/%s", row[0], state, legs, direction, offset, hedge,
-                   row[20], row[19]);
+  localdata::joinLegs(legs, sizeof legs, 4, row[slot(cf::kLeg1)], row[slot(cf::kLeg2)],
+                      row[slot(cf::kLeg3)], row[slot(cf::kLeg4)]);
+  const char* state = localdata::orderStateText(row[slot(cf::kState)]);
+  const char* direction = localdata::directionText(row[slot(cf::kDirection)]);
+  const char* offset = localdata::offsetText(row[slot(cf::kOffset)]);
+  const char* hedge = localdata::hedgeText(row[slot(cf::kHedge)]);
+  const char* number = row[slot(cf::kNumber)];
+  const char* price = row[slot(cf::kPrice)];
+  const char* volume = row[slot(cf::kVolume)];
+  const std::string message = kind == Report::Report
+                                  ? format("组合委托单：%s/%s/%s/%s/%s/%s/%s/%s", number, legs,
+                                           state, direction, offset, hedge, price, volume)
+                                  : format("委托单：%s/%s/%s/%s/%s/%s/%s/%s", number, state, legs,
+                                           direction, offset, hedge, price, volume);
   hub::SetHintText(bus, 1, message.c_str());
   hub::ShowTaskBarInfo(bus, message.c_str());
-  if (localdata::isErrorState(row[1])) context.ui.hostMessageBox("委托错误提示信息", message.c_str());
+  if (localdata::isErrorState(row[slot(cf::kState)]))
+    context.ui.hostMessageBox("委托错误提示信息", message.c_str());
 
   // A refused update ("更新组合委托记录失败") changes nothing else.
   localdata::UpdateCombinedOrder(bus, recordFromRow(row));
@@ -146,41 +157,42 @@ namespace detail {
 int onCombinedFill(const PushContext& context, const PushedLine& line, Row& dealRow) {
   BusEntry bus = context.bus;
   auto f = [&line](int n) { return line.trimmed(n); };
-  const std::string orderNumber = f(11);
-  const std::string exchangeCode = f(9);
-  const std::string thirdKey = f(37);
-  const std::string contract = f(14);
+  const std::string orderNumber = f(field::kOrderNumber);
+  const std::string exchangeCode = f(field::kExchangeCode);
+  const std::string thirdKey = f(field::kTradingDay);
+  const std::string contract = f(field::kContract);
 
   CombinedOrderRecord record;
   if (!localdata::FindCombinedOrder(bus, exchangeCode.c_str(), thirdKey.c_str(), orderNumber.c_str(),
                                     &record)) {
     return 1;
   }
-  putText(record, 10, 2, f(12).c_str());
-  putInt(record, 12, toInt32(f(35).c_str()));
+  putText(record, 10, 2, f(field::kState).c_str());
+  putInt(record, 12, toInt32(f(field::kSequence).c_str()));
   putText(record, 62, 20, thirdKey.c_str());
-  putText(record, 82, 2, f(38).c_str());
+  putText(record, 82, 2, f(field::kDealKind).c_str());
 
   const int32_t volume = getInt(record, kOrderVolume);
-  const long long dealtNow = static_cast<long long>(volume) - toInt32(f(23).c_str());
+  const long long dealtNow = static_cast<long long>(volume) - toInt32(f(field::kRemaining).c_str());
   const int32_t dealt = static_cast<int32_t>(std::clamp<long long>(dealtNow, INT32_MIN, INT32_MAX));
   if (contract == getText(record, kLeg1Contract, 10)) {
-    putDouble(record, kLeg1Price, toNumber(f(24).c_str()));
+    putDouble(record, kLeg1Price, toNumber(f(field::kPrice).c_str()));
     putInt(record, kLeg1Dealt, dealt);
   } else if (contract == getText(record, kLeg2Contract, 10)) {
-    putDouble(record, kLeg2Price, toNumber(f(24).c_str()));
+    putDouble(record, kLeg2Price, toNumber(f(field::kPrice).c_str()));
     putInt(record, kLeg2Dealt, dealt);
   }
 
   // Without a strategy, or with a leg ratio of 0, no combination counts as complete.
   const localdata::StrategyRecord* strategy = localdata::FindStrategy(
-      bus, exchangeCode.c_str(), f(43).c_str(), f(40).c_str(), f(16).c_str(), f(18).c_str());
+      bus, exchangeCode.c_str(), f(field::kStrategyCode).c_str(), f(field::kStrategyKind).c_str(),
+      f(field::kDirection).c_str(), f(field::kOffset).c_str());
   long long completed = 0;
   if (strategy != nullptr) {
     completed = std::min(completedBy(getInt(record, kLeg1Dealt), strategy->legs[0].divisor),
                          completedBy(getInt(record, kLeg2Dealt), strategy->legs[1].divisor));
   }
-  const long long dealVolume = toInteger(f(22).c_str());
+  const long long dealVolume = toInteger(f(field::kVolume).c_str());
   if (dealVolume == volume) completed = dealVolume;
   const int32_t done = static_cast<int32_t>(std::clamp<long long>(completed, INT32_MIN, INT32_MAX));
   putInt(record, kCompleted, done);
@@ -194,33 +206,35 @@ int onCombinedFill(const PushContext& context, const PushedLine& line, Row& deal
   localdata::UpdateCombinedOrder(bus, record);
   tabquery::CommandWithAddress(bus, "_ConbineOrderDealPush", &record);
 
-  const std::string message =
-      format("组合委托单：%s|委托%d手,本次成交%s手,共成交%d手|%s|%s|%s|%s|%f[%s]", orderNumber.c_str(),
-             static_cast<int>(volume), f(22).c_str(), static_cast<int>(done), f(15).c_str(),
-             f(17).c_str(), f(19).c_str(), f(21).c_str(), getDouble(record, kOrderPrice),
-             f(36).c_str());
+  const std::string message = format(
+      "组合委托单：%s|委托%d手,本次成交%s手,共成交%d手|%s|%s|%s|%s|%f[%s]", orderNumber.c_str(),
+      static_cast<int>(volume), f(field::kVolume).c_str(), static_cast<int>(done),
+      f(field::kProduct).c_str(), f(field::kDirectionText).c_str(), f(field::kOffsetText).c_str(),
+      f(field::kHedgeText).c_str(), getDouble(record, kOrderPrice), f(field::kMessage).c_str());
   hub::SetHintText(bus, 7, message.c_str());
   hub::ShowTaskBarInfo(bus, message.c_str());
 
-  const std::string price24 = f(24);
+  const std::string price24 = f(field::kPrice);
   fillDealRow(dealRow, line, price24, false);
   requests::writeTableRow(bus, table::kDeal, dealRow.get(), requests::RowKeys::Deal);
 
-  tabquery::Command(bus, "_TabQueryFocus",
-                    {"1", contract.c_str(), f(27).c_str(), f(16).c_str(), f(22).c_str(), f(18).c_str()});
+  tabquery::Command(
+      bus, "_TabQueryFocus",
+      {"1", contract.c_str(), f(field::kTradingCode).c_str(), f(field::kDirection).c_str(),
+       f(field::kVolume).c_str(), f(field::kOffset).c_str()});
   tabquery::Command(bus, "_TabQueryCombinePosition");
 
   PositionDeal deal;
   deal.exchangeCode = exchangeCode;
   deal.contract = contract;
-  deal.direction = f(16);
-  deal.openClose = f(18);
-  deal.hedgeCode = f(20);
-  deal.positionKey = f(27);
-  deal.field30 = f(30);
-  deal.field32 = f(32);
+  deal.direction = f(field::kDirection);
+  deal.openClose = f(field::kOffset);
+  deal.hedgeCode = f(field::kHedge);
+  deal.positionKey = f(field::kTradingCode);
+  deal.account = f(field::kAccount);
+  deal.seat = f(field::kSeat);
   deal.quantity = dealVolume;
-  deal.quantityText = f(22);
+  deal.quantityText = f(field::kVolume);
   deal.priceText = price24;
   deal.combined = true;
   updatePosition(bus, deal, nullptr);

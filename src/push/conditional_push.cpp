@@ -14,6 +14,7 @@
 #include "requests/login_info.h"
 #include "requests/query_catalogue.h"
 #include "requests/table_query.h"
+#include "vocabulary/table_columns.h"
 
 namespace push {
 
@@ -22,23 +23,32 @@ namespace {
 namespace table = requests::table_name;
 using requests::RowKeys;
 
-constexpr int kSlots = 11;       // line fields 8..18
-constexpr int kFirstField = 8;
-constexpr int kWthbColumns = 38;
+namespace cf = vocabulary::conditional_field;
+namespace ordercol = vocabulary::order_column;
+namespace termcol = vocabulary::term_column;
+namespace stopcol = vocabulary::stop_column;
+namespace item = vocabulary::order_entry_item;
+
+constexpr int kSlots = cf::kCount;
+constexpr int kFirstField = cf::kFirst;
+constexpr int kWthbColumns = item::kCount;
+
+// The slot of a message row that holds a line field.
+constexpr int slot(int lineField) { return lineField - kFirstField; }
 
 std::string cut(const char* text, std::size_t limit) {
   return std::string(text, strnlen(text, limit));
 }
 
 struct Message {
-  std::string account;   // field 8
-  std::string kind;      // field 9
-  std::string key1;      // field 10
-  std::string key2;      // field 11
-  std::string code;      // field 12
-  std::string style;     // field 13
-  std::string text;      // field 14
-  std::string list;      // field 15 with "," appended
+  std::string account;
+  std::string kind;
+  std::string key1;  // the conditional-order number
+  std::string key2;
+  std::string code;   // status or trigger code
+  std::string style;  // choice style
+  std::string text;   // question text or marker
+  std::string list;   // with "," appended
 };
 
 // The n-th (1-based) field of a text whose fields each end with the separator; "" when
@@ -113,19 +123,19 @@ const char* stopStatus(const std::string& code) {
 }
 
 void statusChange(BusEntry bus, const Message& m) {
-  Row term = Row::read(bus, table::kTerm, {{0, m.key1.c_str()}});
+  Row term = Row::read(bus, table::kTerm, {{termcol::kNumber, m.key1.c_str()}});
   if (!term.ok()) return;
-  term.set(17, conditionalStatus(m.code));
+  term.set(termcol::kStatus, conditionalStatus(m.code));
   requests::writeTableRowByKey(bus, table::kTerm, term.get(), m.key1.c_str());
 }
 
 void stopUpdate(BusEntry bus, const Message& m) {
   const std::string marker = m.text + "#";
   const std::string a = splitField(marker, '#', 2);
-  Row stop = Row::read(bus, table::kZSZYD, {{0, m.key1.c_str()}});
+  Row stop = Row::read(bus, table::kZSZYD, {{stopcol::kNumber, m.key1.c_str()}});
   if (!stop.ok()) return;
-  stop.set(15, stopStatus(m.code));
-  stop.set(16, a);
+  stop.set(stopcol::kStatus, stopStatus(m.code));
+  stop.set(stopcol::kValue, a);
   requests::writeTableRowByKey(bus, table::kZSZYD, stop.get(), m.key1.c_str());
 }
 
@@ -146,63 +156,83 @@ void orderEntry(BusEntry bus, const Message& m) {
   const PushedLine fields(list.c_str());
   char text[requests::kSlotSize];
   for (int column = 0; column < kWthbColumns; ++column) {
-    int slot = column;
+    int listItem = column + 1;  // columns 3 .. 28 and the others not named below
     switch (column) {
-      case 0: slot = 1; break;
-      case 1: slot = 2; break;
-      case 2: slot = 0; break;
-      case 32: slot = 29; break;
-      case 33: slot = 30; break;
-      case 29: case 30: case 31: case 34: case 35: case 36: case 37: slot = -1; break;
+      case ordercol::kExchangeCode:
+        listItem = item::kExchangeCode;
+        break;
+      case ordercol::kExchangeName:
+        listItem = item::kExchangeName;
+        break;
+      case ordercol::kOrderNumber:
+        listItem = item::kOrderNumber;
+        break;
+      case ordercol::kTradingDay:
+        listItem = item::kTradingDay;
+        break;
+      case ordercol::kExchangeOrderId:
+        listItem = item::kExchangeOrderId;
+        break;
+      case ordercol::kMessage:
+      case ordercol::kSequence:
+      case ordercol::kMessageCopy:
+      case ordercol::kFrozenMargin:
+      case ordercol::kFrozenFee:
+      case ordercol::kLastDealTime:
+      case ordercol::kRemark:
+        listItem = 0;
+        break;
       default: break;
     }
-    if (slot < 0) {
+    if (listItem == 0) {
       order.set(column, "");
     } else {
-      fields.copy(1 + slot, text, sizeof text, true);
+      fields.copy(listItem, text, sizeof text, true);
       order.set(column, text);
     }
   }
-  order.set(6, localdata::orderStateText(order[5]));
-  order.set(8, localdata::directionText(order[7]));
+  order.set(ordercol::kStateText, localdata::orderStateText(order[ordercol::kState]));
+  order.set(ordercol::kDirectionText, localdata::directionText(order[ordercol::kDirection]));
   trace(bus, format("$$$根据开平标志，填补开平名称/%s/", key1));
-  order.set(10, localdata::offsetText(order[9]));
-  order.set(12, wthbHedgeText(order[11]));
-  order.set(15, "0");
-  order.set(16, "0.00");
+  order.set(ordercol::kOffsetText, localdata::offsetText(order[ordercol::kOffset]));
+  order.set(ordercol::kHedgeText, wthbHedgeText(order[ordercol::kHedge]));
+  order.set(ordercol::kDealtVolume, "0");
+  order.set(ordercol::kDealPrice, "0.00");
   char exchangeName[requests::kSlotSize] = "";
-  localdata::GetExchangeName(bus, order[0], exchangeName, sizeof exchangeName);
-  order.set(1, exchangeName);
+  localdata::GetExchangeName(bus, order[ordercol::kExchangeCode], exchangeName,
+                             sizeof exchangeName);
+  order.set(ordercol::kExchangeName, exchangeName);
 
   trace(bus, format("$$$检查该委托单是否已经存在/%s/", key1));
-  Row held = detail::readOrderRow(bus, order[2], order[0], order[32]);
+  Row held = detail::readOrderRow(bus, order[ordercol::kOrderNumber],
+                                  order[ordercol::kExchangeCode], order[ordercol::kTradingDay]);
   std::string link1;
   std::string link2;
   if (held.ok()) {
     trace(bus, format("$$$委托单已经存在/%s/", key1));
-    const bool heldState = held[5][0] != '\0';
+    const bool heldState = held[ordercol::kState][0] != '\0';
     const Row& from = heldState ? held : order;
-    link1 = cut(from[2], 79);
-    link2 = cut(from[5], 79);
+    link1 = cut(from[ordercol::kOrderNumber], 79);
+    link2 = cut(from[ordercol::kState], 79);
     trace(bus, format(heldState ? "$$$委托单状态非空/%s/%s/%s/" : "$$$委托单状态空/%s/%s/%s/", key1,
                       link1.c_str(), link2.c_str()));
   } else {
     requests::writeTableRow(bus, table::kOrder, order.get(), RowKeys::Order);
-    link1 = cut(order[2], 79);
-    link2 = cut(order[5], 79);
+    link1 = cut(order[ordercol::kOrderNumber], 79);
+    link2 = cut(order[ordercol::kState], 79);
     trace(bus, format("$$$委托单不存在/%s/%s/%s/", key1, link1.c_str(), link2.c_str()));
   }
 
   const std::string termKey = cut(key1, 19);
-  Row term = Row::read(bus, table::kTerm, {{0, termKey.c_str()}});
+  Row term = Row::read(bus, table::kTerm, {{termcol::kNumber, termKey.c_str()}});
   if (!term.ok()) {
     trace(bus, format("$$$该条件单不存在/%s/%s/%s/", key1, link1.c_str(), link2.c_str()));
     return;
   }
   trace(bus, format("$$$该条件单存在/%s/%s/%s/", key1, link1.c_str(), link2.c_str()));
   trace(bus, format("$$$修改条件单/%s/%s/%s/", key1, link1.c_str(), link2.c_str()));
-  term.set(1, link1);
-  term.set(5, link2);
+  term.set(termcol::kOrderNumber, link1);
+  term.set(termcol::kOrderState, link2);
   requests::writeTableRow(bus, table::kTerm, term.get(), RowKeys::Conditional);
 }
 
@@ -215,28 +245,34 @@ int onConditionalOrderMessage(const PushContext& context, const char* text) {
     Row row(bus, kSlots);
     if (!row.ok()) return 0;
     row.fill(text, kFirstField, kSlots);
-    m.account = row[0];
-    m.kind = row[1];
-    m.key1 = cut(row[2], 255);
-    m.key2 = cut(row[3], 255);
-    m.code = cut(row[4], 255);
-    m.style = cut(row[5], 255);
-    m.text = cut(row[6], 1023);
-    m.list = cut(row[7], 1023) + ",";
+    m.account = row[slot(cf::kAccount)];
+    m.kind = row[slot(cf::kKind)];
+    m.key1 = cut(row[slot(cf::kNumber)], 255);
+    m.key2 = cut(row[slot(cf::kTradingDay)], 255);
+    m.code = cut(row[slot(cf::kStatus)], 255);
+    m.style = cut(row[slot(cf::kStyle)], 255);
+    m.text = cut(row[slot(cf::kText)], 1023);
+    m.list = cut(row[slot(cf::kList)], 1023) + ",";
   }
   requests::LoginInfo info;
   requests::readLoginInfo(bus, &info);
   if (m.account != requests::loginText(info.accountId)) return 1;
 
-  if (m.text.compare(0, 4, "ZSZY") == 0) {
+  if (m.text.compare(0, 4, cf::kStopMarker) == 0) {
     stopUpdate(bus, m);
-  } else if (m.text.compare(0, 4, "WTHB") == 0) {
+  } else if (m.text.compare(0, 4, cf::kOrderEntryMarker) == 0) {
     orderEntry(bus, m);
   } else {
     switch (toInteger(m.kind.c_str())) {
-      case 1: confirmQuestion(context, m); break;
-      case 2: choiceQuestion(context, m); break;
-      case 3: statusChange(bus, m); break;
+      case cf::kConfirmQuestion:
+        confirmQuestion(context, m);
+        break;
+      case cf::kChoiceQuestion:
+        choiceQuestion(context, m);
+        break;
+      case cf::kStatusChange:
+        statusChange(bus, m);
+        break;
       default: break;
     }
   }

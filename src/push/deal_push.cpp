@@ -11,6 +11,7 @@
 #include "push/push_handlers.h"
 #include "push/push_rows.h"
 #include "requests/table_query.h"
+#include "vocabulary/table_columns.h"
 
 namespace push {
 
@@ -19,20 +20,15 @@ namespace {
 namespace table = requests::table_name;
 using requests::RowKeys;
 
-constexpr int kDealColumns = 46;
-using detail::kOrderColumns;
-constexpr int kCombinedPositionColumns = 24;
+namespace dealcol = vocabulary::deal_column;
+namespace poscol = vocabulary::position_column;
+namespace ordercol = vocabulary::order_column;
+namespace termcol = vocabulary::term_column;
+namespace field = vocabulary::deal_field;
 
-// The line field each deal-table column comes from.
-int dealSource(int column) {
-  if (column <= 2) return 9 + column;    // f9..f11
-  if (column <= 11) return 11 + column;  // f14..f22
-  if (column == 12) return 24;
-  if (column <= 20) return 13 + column;  // f26..f33
-  if (column == 21) return 37;
-  if (column == 22) return 38;
-  return 9 + column;                     // f32..f54
-}
+constexpr int kDealColumns = dealcol::kCount;
+using detail::kOrderColumns;
+constexpr int kCombinedPositionColumns = poscol::kCombinedLegCount;
 
 long long saturatingAdd(long long a, long long b) {
   long long sum = 0;
@@ -92,12 +88,13 @@ namespace detail {
 void fillDealRow(Row& row, const PushedLine& line, const std::string& price24, bool normalise) {
   char text[requests::kSlotSize];
   for (int column = 0; column < kDealColumns; ++column) {
-    if (column == 12) {
+    if (column == dealcol::kPrice) {
       row.set(column, price24);
       continue;
     }
-    line.copy(dealSource(column), text, sizeof text, true);
-    if (column == 7 && normalise && std::strcmp(text, "0") != 0 && std::strcmp(text, "1") != 0) {
+    line.copy(dealcol::kFromDealField[column], text, sizeof text, true);
+    if (column == dealcol::kOffset && normalise && std::strcmp(text, "0") != 0 &&
+        std::strcmp(text, "1") != 0) {
       std::strcpy(text, "2");
     }
     row.set(column, text);
@@ -107,10 +104,10 @@ void fillDealRow(Row& row, const PushedLine& line, const std::string& price24, b
 bool linkConditionalOrder(BusEntry bus, const char* orderNumber, const char* state) {
   const std::string number = orderNumber;
   const std::string code = state;
-  Row term = Row::read(bus, table::kTerm, {{1, number.c_str()}});
+  Row term = Row::read(bus, table::kTerm, {{termcol::kOrderNumber, number.c_str()}});
   if (!term.ok()) return false;
-  term.set(1, number);
-  term.set(5, code);
+  term.set(termcol::kOrderNumber, number);
+  term.set(termcol::kOrderState, code);
   requests::writeTableRow(bus, table::kTerm, term.get(), RowKeys::Conditional);
   return true;
 }
@@ -120,37 +117,44 @@ void updatePosition(BusEntry bus, const PositionDeal& deal, Row* base) {
   // Opening touches the deal's own side; closing the opposite one.
   const std::string side = !closing ? deal.direction : (deal.direction == "0" ? "1" : "0");
   const bool buySide = side == "0";
-  const char* sideText = buySide ? "买小计" : "卖小计";
-  const int quantityColumn = buySide ? 4 : 6;
-  const int todayColumn = buySide ? 17 : 18;
+  const char* sideText = buySide ? poscol::kBuySubtotal : poscol::kSellSubtotal;
+  const int quantityColumn = buySide ? poscol::kBuyVolume : poscol::kSellVolume;
+  const int todayColumn = buySide ? poscol::kBuyToday : poscol::kSellToday;
   const long long q = deal.quantity;
 
-  Row subtotal = Row::read(bus, table::kPosition, {{1, sideText}, {13, ""}, {21, side.c_str()}});
+  Row subtotal = Row::read(bus, table::kPosition,
+                           {{poscol::kExchangeName, sideText},
+                            {poscol::kTradingCode, ""},
+                            {poscol::kSide, side.c_str()}});
   Row position = Row::read(bus, table::kPosition,
-                           {{2, deal.contract.c_str()}, {13, deal.positionKey.c_str()},
-                            {21, side.c_str()}, {3, deal.hedgeCode.c_str()}});
+                           {{poscol::kContract, deal.contract.c_str()},
+                            {poscol::kTradingCode, deal.positionKey.c_str()},
+                            {poscol::kSide, side.c_str()},
+                            {poscol::kHedge, deal.hedgeCode.c_str()}});
   if (position.ok()) {
     const bool closeTodayCounts =
-        localdata::GetExchangeFlag(bus, deal.exchangeCode.c_str(), deal.field32.c_str()) != 0;
+        localdata::GetExchangeFlag(bus, deal.exchangeCode.c_str(), deal.seat.c_str()) != 0;
     const long long held = toInteger(position[quantityColumn]);
     double openAverage = 0;
     double holdAverage = 0;
     if (closing) {
       const double openPrice = toNumber((deal.combined ? deal.priceText : deal.openPriceText).c_str());
       const double holdPrice = toNumber((deal.combined ? deal.priceText : deal.holdPriceText).c_str());
-      openAverage = averagePrice(deal.openClose.c_str(), held, toNumber(position[20]), q, openPrice);
-      holdAverage = averagePrice(deal.openClose.c_str(), held, toNumber(position[19]), q, holdPrice);
+      openAverage = averagePrice(deal.openClose.c_str(), held,
+                                 toNumber(position[poscol::kOpenAverage]), q, openPrice);
+      holdAverage = averagePrice(deal.openClose.c_str(), held,
+                                 toNumber(position[poscol::kHoldAverage]), q, holdPrice);
     } else {
       const double p = toNumber(deal.priceText.c_str());
-      openAverage = averagePrice("0", held, toNumber(position[20]), q, p);
-      holdAverage = averagePrice("0", held, toNumber(position[19]), q, p);
+      openAverage = averagePrice("0", held, toNumber(position[poscol::kOpenAverage]), q, p);
+      holdAverage = averagePrice("0", held, toNumber(position[poscol::kHoldAverage]), q, p);
     }
     if (!deal.combined) {
       openAverage = round6(openAverage);
       holdAverage = round6(holdAverage);
     }
-    position.set(20, formatPrice(openAverage));
-    position.set(19, formatPrice(holdAverage));
+    position.set(poscol::kOpenAverage, formatPrice(openAverage));
+    position.set(poscol::kHoldAverage, formatPrice(holdAverage));
     if (closing) {
       takeFrom(position, quantityColumn, q);
       takeFrom(subtotal, quantityColumn, q);
@@ -176,30 +180,37 @@ void updatePosition(BusEntry bus, const PositionDeal& deal, Row* base) {
   if (base == nullptr) fresh = Row(bus, kCombinedPositionColumns);
   Row& row = base != nullptr ? *base : fresh;
   if (!row.ok()) return;
-  row.set(0, deal.exchangeCode);
+  row.set(poscol::kExchangeCode, deal.exchangeCode);
   // A combined leg's new row takes its texts from the contract row, an ordinary deal's
   // from the deal.
-  row.set(1, deal.combined ? localdata::contractColumn1(bus, deal.contract.c_str()) : deal.exchangeName);
-  row.set(2, deal.contract);
-  row.set(3, deal.hedgeCode);
-  if (!deal.combined) row.set(10, deal.priceText);
-  row.set(11, deal.combined ? localdata::hedgeText(deal.hedgeCode.c_str()) : deal.hedgeName.c_str());
-  row.set(13, deal.positionKey);
-  row.set(16, deal.combined ? localdata::contractColumn3(bus, deal.contract.c_str()) : deal.orderField15);
-  row.set(19, deal.priceText);
-  row.set(20, deal.priceText);
-  row.set(21, deal.direction);
-  row.set(22, deal.field30);
-  row.set(23, deal.field32);
-  const int otherQuantity = buySide ? 6 : 4;
-  const int otherToday = buySide ? 18 : 17;
+  row.set(poscol::kExchangeName, deal.combined
+                                     ? localdata::contractColumn1(bus, deal.contract.c_str())
+                                     : deal.exchangeName);
+  row.set(poscol::kContract, deal.contract);
+  row.set(poscol::kHedge, deal.hedgeCode);
+  if (!deal.combined) row.set(poscol::kCreationPrice, deal.priceText);
+  row.set(poscol::kHedgeText,
+          deal.combined ? localdata::hedgeText(deal.hedgeCode.c_str()) : deal.hedgeName.c_str());
+  row.set(poscol::kTradingCode, deal.positionKey);
+  row.set(poscol::kProduct,
+          deal.combined ? localdata::contractColumn3(bus, deal.contract.c_str()) : deal.product);
+  row.set(poscol::kHoldAverage, deal.priceText);
+  row.set(poscol::kOpenAverage, deal.priceText);
+  row.set(poscol::kSide, deal.direction);
+  row.set(poscol::kAccount, deal.account);
+  row.set(poscol::kSeat, deal.seat);
+  const int otherQuantity = buySide ? poscol::kSellVolume : poscol::kBuyVolume;
+  const int otherToday = buySide ? poscol::kSellToday : poscol::kBuyToday;
   row.set(quantityColumn, deal.quantityText);
   row.set(todayColumn, deal.quantityText);
-  row.set(buySide ? 5 : 7, deal.priceText);
+  row.set(buySide ? poscol::kBuyOpenPrice : poscol::kSellOpenPrice, deal.priceText);
   row.set(otherQuantity, "");
   row.set(otherToday, "");
-  row.set(buySide ? 7 : 5, "");
-  for (int column : {8, 9, 12, 14, 15}) row.set(column, "");
+  row.set(buySide ? poscol::kSellOpenPrice : poscol::kBuyOpenPrice, "");
+  for (int column : {poscol::kBuyFrozen, poscol::kSellFrozen, poscol::kLastPrice,
+                     poscol::kPositionProfit, poscol::kMargin}) {
+    row.set(column, "");
+  }
   addTo(subtotal, quantityColumn, q);
   addTo(subtotal, todayColumn, q);
   requests::writeTableRow(bus, table::kPosition, row.get(), RowKeys::Position);
@@ -213,23 +224,23 @@ int onDealReport(const PushContext& context, const char* text) {
   Row dealRow(bus, kDealColumns);
   if (!dealRow.ok()) return 0;
   const PushedLine line(text);
-  const std::string marker = line.trimmed(39);
+  const std::string marker = line.trimmed(field::kCombinedMarker);
   if (marker == "1" || marker == "2") return detail::onCombinedFill(context, line, dealRow);
 
   auto f = [&line](int n) { return line.trimmed(n); };
-  const std::string orderNumber = f(11);
-  const std::string exchangeCode = f(9);
-  const std::string stateCode = f(12);
-  const std::string contract = f(14);
-  const std::string dealVolume = f(22);
-  const std::string remaining = f(23);
-  const std::string price24 = formatPrice(toNumber(f(24).c_str()));
-  const std::string price25 = formatPrice(toNumber(f(25).c_str()));
-  const std::string thirdKey = f(37);
-  const std::string sequence = f(35);
+  const std::string orderNumber = f(field::kOrderNumber);
+  const std::string exchangeCode = f(field::kExchangeCode);
+  const std::string stateCode = f(field::kState);
+  const std::string contract = f(field::kContract);
+  const std::string dealVolume = f(field::kVolume);
+  const std::string remaining = f(field::kRemaining);
+  const std::string price24 = formatPrice(toNumber(f(field::kPrice).c_str()));
+  const std::string price25 = formatPrice(toNumber(f(field::kOrderDealPrice).c_str()));
+  const std::string thirdKey = f(field::kTradingDay);
+  const std::string sequence = f(field::kSequence);
 
   detail::fillDealRow(dealRow, line, price24, true);
-  const std::string openClose = dealRow[7];  // normalised
+  const std::string openClose = dealRow[dealcol::kOffset];  // normalised
   requests::writeTableRow(bus, table::kDeal, dealRow.get(), RowKeys::Deal);
 
   Row order =
@@ -245,58 +256,82 @@ int onDealReport(const PushContext& context, const char* text) {
   std::string orderVolume;
   std::string orderPrice;
   if (state != 2) {
-    orderVolume = order[13];
-    orderPrice = order[14];
+    orderVolume = order[ordercol::kVolume];
+    orderPrice = order[ordercol::kPrice];
   }
   static constexpr struct {
     int column;
     int field;
-  } kFromDeal[] = {{0, 9},  {1, 10},  {2, 11},  {3, 14},  {4, 15},  {5, 12}, {6, 13},
-                   {7, 16}, {8, 17},  {9, 18},  {10, 19}, {11, 20}, {12, 21}};
+  } kFromDeal[] = {{ordercol::kExchangeCode, field::kExchangeCode},
+                   {ordercol::kExchangeName, field::kExchangeName},
+                   {ordercol::kOrderNumber, field::kOrderNumber},
+                   {ordercol::kContract, field::kContract},
+                   {ordercol::kProduct, field::kProduct},
+                   {ordercol::kState, field::kState},
+                   {ordercol::kStateText, field::kStateText},
+                   {ordercol::kDirection, field::kDirection},
+                   {ordercol::kDirectionText, field::kDirectionText},
+                   {ordercol::kOffset, field::kOffset},
+                   {ordercol::kOffsetText, field::kOffsetText},
+                   {ordercol::kHedge, field::kHedge},
+                   {ordercol::kHedgeText, field::kHedgeText}};
   for (const auto& m : kFromDeal) order.set(m.column, f(m.field));
   if (state == 2) {
-    order.setNumber(13, saturatingAdd(toInteger(dealVolume.c_str()), toInteger(remaining.c_str())));
-    order.set(15, dealVolume);
-    orderVolume = order[13];
+    order.setNumber(ordercol::kVolume,
+                    saturatingAdd(toInteger(dealVolume.c_str()), toInteger(remaining.c_str())));
+    order.set(ordercol::kDealtVolume, dealVolume);
+    orderVolume = order[ordercol::kVolume];
   } else {
-    order.setNumber(15, saturatingSub(toInteger(orderVolume.c_str()), toInteger(remaining.c_str())));
+    order.setNumber(ordercol::kDealtVolume,
+                    saturatingSub(toInteger(orderVolume.c_str()), toInteger(remaining.c_str())));
   }
-  order.set(16, price25);
-  order.set(17, remaining);
+  order.set(ordercol::kDealPrice, price25);
+  order.set(ordercol::kRemaining, remaining);
   static constexpr struct {
     int column;
     int field;
-  } kLater[] = {{18, 28}, {19, 27}, {20, 30}, {27, 32}, {30, 35}, {32, 37}, {34, 40}, {35, 41}, {36, 42}};
+  } kLater[] = {{ordercol::kPriceType, field::kPriceType},
+                {ordercol::kTradingCode, field::kTradingCode},
+                {ordercol::kAccount, field::kAccount},
+                {ordercol::kSeat, field::kSeat},
+                {ordercol::kSequence, field::kSequence},
+                {ordercol::kTradingDay, field::kTradingDay},
+                {ordercol::kFrozenMargin, field::kFrozenMargin},
+                {ordercol::kFrozenFee, field::kFrozenFee},
+                {ordercol::kLastDealTime, field::kLastDealTime}};
   for (const auto& m : kLater) order.set(m.column, f(m.field));
 
   if (state == 1) {
-    hub::glOrderOnRecvPushData(bus, order[2], order[27], order[32], order[5], order[13], order[17]);
+    hub::glOrderOnRecvPushData(bus, order[ordercol::kOrderNumber], order[ordercol::kSeat],
+                               order[ordercol::kTradingDay], order[ordercol::kState],
+                               order[ordercol::kVolume], order[ordercol::kRemaining]);
   }
-  const std::string message =
-      format("委托单：%s|委托%s手，本次成交%s手，共成交%s手|%s|%s|%s|%s|%s[%s]", orderNumber.c_str(),
-             orderVolume.c_str(), dealVolume.c_str(), order[15], contract.c_str(), f(17).c_str(),
-             f(19).c_str(), f(21).c_str(), orderPrice.c_str(), f(36).c_str());
+  const std::string message = format(
+      "委托单：%s|委托%s手，本次成交%s手，共成交%s手|%s|%s|%s|%s|%s[%s]", orderNumber.c_str(),
+      orderVolume.c_str(), dealVolume.c_str(), order[ordercol::kDealtVolume], contract.c_str(),
+      f(field::kDirectionText).c_str(), f(field::kOffsetText).c_str(), f(field::kHedgeText).c_str(),
+      orderPrice.c_str(), f(field::kMessage).c_str());
   hub::SetHintText(bus, 7, message.c_str());
   hub::ShowTaskBarInfo(bus, message.c_str());
   if (state != 0) requests::writeTableRow(bus, table::kOrder, order.get(), RowKeys::Order);
 
   detail::PositionDeal deal;
   deal.exchangeCode = exchangeCode;
-  deal.exchangeName = f(10);
+  deal.exchangeName = f(field::kExchangeName);
   deal.contract = contract;
-  deal.orderField15 = f(15);
-  deal.direction = f(16);
+  deal.product = f(field::kProduct);
+  deal.direction = f(field::kDirection);
   deal.openClose = openClose;
-  deal.hedgeCode = f(20);
-  deal.hedgeName = f(21);
-  deal.positionKey = f(27);
-  deal.field30 = f(30);
-  deal.field32 = f(32);
+  deal.hedgeCode = f(field::kHedge);
+  deal.hedgeName = f(field::kHedgeText);
+  deal.positionKey = f(field::kTradingCode);
+  deal.account = f(field::kAccount);
+  deal.seat = f(field::kSeat);
   deal.quantity = toInteger(dealVolume.c_str());
   deal.quantityText = dealVolume;
   deal.priceText = price24;
-  deal.openPriceText = f(53);
-  deal.holdPriceText = f(54);
+  deal.openPriceText = f(field::kClosedOpenPrice);
+  deal.holdPriceText = f(field::kClosedHoldPrice);
   detail::updatePosition(bus, deal, &order);
 
   if (state != 0) detail::linkConditionalOrder(bus, orderNumber.c_str(), stateCode.c_str());

@@ -32,7 +32,7 @@ const char* pushedLine(const requests::RequestRecord* record) {
 }  // namespace
 
 int onConnectionInterrupted(const PushContext& context, const char* text) {
-  const std::string message = PushedLine(text).text(9);
+  const std::string message = PushedLine(text).text(vocabulary::push_field::kInterruptedReason);
   hub::SetHintText(context.bus, 5, message.c_str());
   context.ui.hostMessageBox("连接中断", message.c_str());
   return 1;

@@ -9,6 +9,7 @@
 #include "push/push_handlers.h"
 #include "push/push_rows.h"
 #include "requests/table_query.h"
+#include "vocabulary/table_columns.h"
 
 namespace push {
 
@@ -18,34 +19,20 @@ namespace table = requests::table_name;
 using requests::RowKeys;
 
 using detail::kOrderColumns;
-constexpr int kFirstField = 9;  // slot rk is line field 9 + k
-constexpr int kMessageField = 40;
+namespace col = vocabulary::order_column;
+namespace field = vocabulary::order_report_field;
 
 enum class Report { Order, Cancellation };
-
-// The slot each order column takes; columns not listed take the slot of their number.
-int sourceSlot(int column, Report kind) {
-  switch (column) {
-    case 0: return 1;
-    case 1: return 2;
-    case 2: return 0;
-    case 29: return 31;
-    case 32: return 33;
-    case 33: return 34;
-    case 34: return 35;
-    case 35: return 36;
-    case 36: return 37;
-    case 37: return 38;
-    case 38: return kind == Report::Order ? 38 : 32;
-    default: return column;
-  }
-}
 
 void fillReportRow(Row& row, const PushedLine& line, Report kind) {
   char text[requests::kSlotSize];
   for (int column = 0; column < kOrderColumns; ++column) {
-    line.copy(kFirstField + sourceSlot(column, kind), text, sizeof text, true);
-    if (kind == Report::Order && (column == 34 || column == 35) && text[0] == '\0') {
+    const int source = kind == Report::Cancellation && column == col::kCancelledVolume
+                           ? col::kCancellationLast
+                           : col::kFromReportField[column];
+    line.copy(source, text, sizeof text, true);
+    if (kind == Report::Order && (column == col::kFrozenMargin || column == col::kFrozenFee) &&
+        text[0] == '\0') {
       std::strcpy(text, "0");
     }
     row.set(column, text);
@@ -53,7 +40,8 @@ void fillReportRow(Row& row, const PushedLine& line, Report kind) {
 }
 
 void notifyOrderPush(BusEntry bus, const Row& row) {
-  hub::glOrderOnRecvPushData(bus, row[2], row[27], row[32], row[5], row[13], row[17]);
+  hub::glOrderOnRecvPushData(bus, row[col::kOrderNumber], row[col::kSeat], row[col::kTradingDay],
+                             row[col::kState], row[col::kVolume], row[col::kRemaining]);
 }
 
 }  // namespace
@@ -62,12 +50,15 @@ namespace detail {
 
 Row readOrderRow(BusEntry bus, const char* orderNumber, const char* exchangeCode,
                  const char* thirdKey) {
-  return Row::read(bus, table::kOrder, {{2, orderNumber}, {0, exchangeCode}, {32, thirdKey}});
+  return Row::read(bus, table::kOrder,
+                   {{col::kOrderNumber, orderNumber},
+                    {col::kExchangeCode, exchangeCode},
+                    {col::kTradingDay, thirdKey}});
 }
 
 int compareSequenceWith(const Row& held, long long sequence) {
   if (!held.ok()) return 1;
-  const long long heldSequence = toInteger(held[30]);
+  const long long heldSequence = toInteger(held[col::kSequence]);
   if (sequence > heldSequence) return 1;
   return sequence == heldSequence ? 0 : -1;
 }
@@ -88,39 +79,43 @@ int onOrderReport(const PushContext& context, const char* text) {
   fillReportRow(row, line, Report::Order);
   notifyOrderPush(bus, row);
 
-  const std::string message =
-      format("委托单：%s|%s|%s|%s|%s|%s|%s|%s[%s]", row[2], row[6], row[3], row[8], row[10],
-             row[12], row[13], row[14], line.trimmed(kMessageField).c_str());
+  const std::string message = format(
+      "委托单：%s|%s|%s|%s|%s|%s|%s|%s[%s]", row[col::kOrderNumber], row[col::kStateText],
+      row[col::kContract], row[col::kDirectionText], row[col::kOffsetText], row[col::kHedgeText],
+      row[col::kVolume], row[col::kPrice], line.trimmed(field::kMessage).c_str());
   hub::SetHintText(bus, 1, message.c_str());
   hub::ShowTaskBarInfo(bus, message.c_str());
-  if (localdata::isErrorState(row[5])) context.ui.hostMessageBox("委托错误提示信息", message.c_str());
+  if (localdata::isErrorState(row[col::kState]))
+    context.ui.hostMessageBox("委托错误提示信息", message.c_str());
 
   // The held row, read once: it decides by its sequence and receives the report's columns.
-  Row held = detail::readOrderRow(bus, row[2], row[0], row[32]);
-  const int newer = detail::compareSequenceWith(held, toInteger(row[30]));
+  Row held = detail::readOrderRow(bus, row[col::kOrderNumber], row[col::kExchangeCode],
+                                  row[col::kTradingDay]);
+  const int newer = detail::compareSequenceWith(held, toInteger(row[col::kSequence]));
   if (newer <= 0) {
     // Not newer: the held row keeps its state; a row made by a deal before its order
     // report still receives the order volume and price.
     if (held.ok()) {
-      if (toInteger(held[13]) <= 0) {
-        held.set(13, row[13]);
-        held.set(14, row[14]);
-        held.setNumber(15, toInteger(row[13]) - toInteger(held[17]));
+      if (toInteger(held[col::kVolume]) <= 0) {
+        held.set(col::kVolume, row[col::kVolume]);
+        held.set(col::kPrice, row[col::kPrice]);
+        held.setNumber(col::kDealtVolume,
+                       toInteger(row[col::kVolume]) - toInteger(held[col::kRemaining]));
       }
-      held.set(22, row[22]);
-      held.set(36, row[36]);
-      held.set(37, row[37]);
+      held.set(col::kInsertTime, row[col::kInsertTime]);
+      held.set(col::kLastDealTime, row[col::kLastDealTime]);
+      held.set(col::kRemark, row[col::kRemark]);
       requests::writeTableRow(bus, table::kOrder, held.get(), RowKeys::Order);
     }
     return 1;
   }
   if (held.ok()) {
-    row.set(10, held[10]);
-    row.set(19, held[19]);
+    row.set(col::kOffsetText, held[col::kOffsetText]);
+    row.set(col::kTradingCode, held[col::kTradingCode]);
   }
   requests::writeTableRow(bus, table::kOrder, row.get(), RowKeys::Order);
   tabquery::Focus(bus);
-  detail::linkConditionalOrder(bus, row[2], row[5]);
+  detail::linkConditionalOrder(bus, row[col::kOrderNumber], row[col::kState]);
   return 1;
 }
 
@@ -132,19 +127,24 @@ int onCancellationReport(const PushContext& context, const char* text) {
   fillReportRow(row, line, Report::Cancellation);
   notifyOrderPush(bus, row);
 
-  const std::string message = format("撤单：%s|%s|%s|%s|%s|%s|%s|%s|%s", row[2], row[0], row[6],
-                                     row[3], row[8], row[10], row[12], row[27], row[32]);
+  const std::string message =
+      format("撤单：%s|%s|%s|%s|%s|%s|%s|%s|%s", row[col::kOrderNumber], row[col::kExchangeCode],
+             row[col::kStateText], row[col::kContract], row[col::kDirectionText],
+             row[col::kOffsetText], row[col::kHedgeText], row[col::kSeat], row[col::kTradingDay]);
   hub::ShowTaskBarInfo(bus, message.c_str());
-  if (std::strcmp(row[6], "已经撤销") == 0) hub::SetHintText(bus, 8, "撤单成功 ");
+  if (std::strcmp(row[col::kStateText], "已经撤销") == 0) hub::SetHintText(bus, 8, "撤单成功 ");
 
-  const Row held = detail::readOrderRow(bus, row[2], row[0], row[32]);
-  const long long sequence = toInteger(row[30]);
+  const Row held = detail::readOrderRow(bus, row[col::kOrderNumber], row[col::kExchangeCode],
+                                        row[col::kTradingDay]);
+  const long long sequence = toInteger(row[col::kSequence]);
   if (sequence == 0 || detail::compareSequenceWith(held, sequence) > 0) {
-    if (held.ok()) row.set(22, held[22]);
+    if (held.ok()) row.set(col::kInsertTime, held[col::kInsertTime]);
     requests::writeTableRow(bus, table::kOrder, row.get(), RowKeys::Order);
     tabquery::Focus(bus);
   }
-  if (detail::linkConditionalOrder(bus, row[2], row[5])) tabquery::RefreshFund(bus);
+  if (detail::linkConditionalOrder(bus, row[col::kOrderNumber], row[col::kState])) {
+    tabquery::RefreshFund(bus);
+  }
   return 1;
 }
 

@@ -9,36 +9,39 @@
 #include "bus/bus_types.h"
 #include "push/push_handlers.h"
 #include "push/push_rows.h"
+#include "vocabulary/table_columns.h"
 
 namespace push::detail {
 
 // Columns of an order-table row.
-inline constexpr int kOrderColumns = 39;
+inline constexpr int kOrderColumns = vocabulary::order_column::kCount;
 
-// The order-table row of an order: keys order number (column 2), exchange code (0) and
-// third key (32). Not ok() when there is none.
+// The order-table row of an order: keys order number, exchange code and trading day (the
+// third key). Not ok() when there is none.
 Row readOrderRow(BusEntry bus, const char* orderNumber, const char* exchangeCode,
                  const char* thirdKey);
 
+// The deal fields (vocabulary::deal_field) that position keeping uses.
 struct PositionDeal {
-  std::string exchangeCode;   // f9
-  std::string exchangeName;   // f10 (new rows of ordinary deals; a combined leg's come from
-                              // the contract row)
-  std::string contract;       // f14
-  std::string orderField15;   // f15 (new rows of ordinary deals)
-  std::string direction;      // f16
-  std::string openClose;      // normalised code (ordinary deals) or f18 (combined fills)
-  std::string hedgeCode;      // f20
-  std::string hedgeName;      // f21 (new rows of ordinary deals)
-  std::string positionKey;    // f27
-  std::string field30;        // f30
-  std::string field32;        // f32
-  long long quantity = 0;     // f22
-  std::string quantityText;   // f22 as received (trimmed)
-  std::string priceText;      // formatted f24 (ordinary deals) or f24 (combined fills)
-  std::string openPriceText;  // f53: price of the closed lots for the open average
-  std::string holdPriceText;  // f54: price of the closed lots for the holding average
-  bool combined = false;      // combined fill: f24 for both averages, no rounding, fresh rows
+  std::string exchangeCode;
+  std::string exchangeName;  // new rows of ordinary deals; a combined leg's come from the
+                             // contract row
+  std::string contract;
+  std::string product;  // new rows of ordinary deals
+  std::string direction;
+  std::string openClose;  // normalised code (ordinary deals) or as received (combined fills)
+  std::string hedgeCode;
+  std::string hedgeName;    // new rows of ordinary deals
+  std::string positionKey;  // the trading code
+  std::string account;
+  std::string seat;
+  long long quantity = 0;     // the deal volume
+  std::string quantityText;   // the deal volume as received (trimmed)
+  std::string priceText;      // the deal price, formatted for ordinary deals
+  std::string openPriceText;  // price of the closed lots for the open average
+  std::string holdPriceText;  // price of the closed lots for the holding average
+  bool combined = false;      // combined fill: the deal price for both averages, no rounding,
+                              // fresh rows
 };
 
 // Updates the position and subtotal rows for one deal. base is the order row on whose
@@ -46,18 +49,18 @@ struct PositionDeal {
 // 24-column row and pass null.
 void updatePosition(BusEntry bus, const PositionDeal& deal, Row* base);
 
-// Fills the 46 columns of a deal-table row from a deal line; column 12 is price24.
-// normalise: an open/close code (column 7) other than "0" and "1" becomes "2".
+// Fills the columns of a deal-table row from a deal line; the price column takes price24.
+// normalise: an open/close code other than "0" and "1" becomes "2".
 void fillDealRow(Row& row, const PushedLine& line, const std::string& price24, bool normalise);
 
 // compareSequence on an order row already read (a missing row counts as older).
 int compareSequenceWith(const Row& held, long long sequence);
 
-// The conditional order whose column 1 is the order number gets columns 1 and 5 (the
-// order's state) and is written back with key column 0. True when there was one.
+// The conditional order linked to the order number gets the number and the order's state
+// and is written back by its key. True when there was one.
 bool linkConditionalOrder(BusEntry bus, const char* orderNumber, const char* state);
 
-// A deal report whose field 39 is 1 or 2; dealRow is the allocated 46-slot row.
+// A deal report whose combined marker is 1 or 2; dealRow is the allocated deal row.
 int onCombinedFill(const PushContext& context, const PushedLine& line, Row& dealRow);
 
 }  // namespace push::detail

@@ -6,22 +6,12 @@
 
 #include "bus/bus_types.h"
 #include "push/push_ui.h"
+#include "vocabulary/push_fields.h"
 
 namespace push {
 
-// Function numbers of the push kinds.
-namespace push_kind {
-inline constexpr int kQuote = 15001;
-inline constexpr int kOrderReport = 15002;
-inline constexpr int kConditionalOrder = 15003;
-inline constexpr int kCancellation = 15004;
-inline constexpr int kDeal = 15005;
-inline constexpr int kBroadcast = 15006;
-inline constexpr int kConnectionInterrupted = 15007;
-inline constexpr int kCombinedOrderReport = 15008;
-inline constexpr int kCombinedOrderDeletion = 15009;
-inline constexpr int kCombinedContractUpdate = 15010;
-}  // namespace push_kind
+// Function numbers of the push kinds, shared with the back end.
+namespace push_kind = vocabulary::push_kind;
 
 // Process-wide flags of the gateway connections and of the trade-status pushes.
 struct PushFlags {

@@ -10,6 +10,7 @@
 #include "localdata/watch_quotes.h"
 #include "requests/line_format.h"
 #include "requests/request_record.h"
+#include "vocabulary/push_fields.h"
 
 namespace push {
 
@@ -20,6 +21,7 @@ using localdata::power10;
 using localdata::Quote;
 
 using Field = requests::FieldSpan;
+namespace qf = vocabulary::quote_field;
 
 // Numbers are read straight from the line: a field always ends at its separator, and
 // neither the separator nor its escape (0x01) can be part of a number.
@@ -164,49 +166,49 @@ void splitVolumes(Field f, int32_t* first, int32_t* second) {
 int decodeQuote(BusEntry bus, const char* line, Quote* record) {
   std::memset(record, 0, sizeof *record);
   const requests::LineFields q(line);
-  copyText(q, 9, record->exchange, sizeof record->exchange);
-  copyText(q, 11, record->code, sizeof record->code);
-  copyText(q, 12, record->name, sizeof record->name);
+  copyText(q, qf::kExchangeCode, record->exchange, sizeof record->exchange);
+  copyText(q, qf::kContract, record->code, sizeof record->code);
+  copyText(q, qf::kName, record->name, sizeof record->name);
 
   const int d = localdata::decimalsOf(localdata::priceTick(bus, record->code), 8);
-  const BasePrice base = basePrice(q[39], d);
-  const int32_t depthFlag = roundedToInt(rounded(q[40], d));
+  const BasePrice base = basePrice(q[qf::kBasePrice], d);
+  const int32_t depthFlag = roundedToInt(rounded(q[qf::kDepthFlag], d));
   const bool relative = base.value != 0;
   auto price = [&](int n) {
     return relative ? roundedOffset(base, q[n], d) : rounded(q[n], d);
   };
   auto depthPrice = [&](int n) { return !relative || depthFlag != 0 ? price(n) : 0.0; };
 
-  record->price88 = price(13);
-  record->price96 = price(14);
-  record->highestPrice = price(15);
-  record->lowestPrice = price(16);
-  record->lastPrice = price(17);
-  record->bidPrice = price(21);
-  record->askPrice = price(22);
-  record->price128 = price(25);
-  record->price120 = price(26);
-  record->price144 = price(27);
-  record->price152 = price(28);
+  record->price88 = price(qf::kPreSettlement);
+  record->price96 = price(qf::kPreClose);
+  record->highestPrice = price(qf::kHighest);
+  record->lowestPrice = price(qf::kLowest);
+  record->lastPrice = price(qf::kLast);
+  record->bidPrice = price(qf::kBid);
+  record->askPrice = price(qf::kAsk);
+  record->price128 = price(qf::kSettlement);
+  record->price120 = price(qf::kAverage);
+  record->price144 = price(qf::kUpperLimit);
+  record->price152 = price(qf::kLowerLimit);
 
-  record->number80 = toInt(q[18]);
-  record->value72 = rounded(q[19], 2);
-  splitVolumes(q[23], &record->bidVolume, &record->comboBidVolume);
-  splitVolumes(q[24], &record->askVolume, &record->comboAskVolume);
-  record->number84 = toInt(q[31]);
+  record->number80 = toInt(q[qf::kVolume]);
+  record->value72 = rounded(q[qf::kTurnover], 2);
+  splitVolumes(q[qf::kBidVolume], &record->bidVolume, &record->comboBidVolume);
+  splitVolumes(q[qf::kAskVolume], &record->askVolume, &record->comboAskVolume);
+  record->number84 = toInt(q[qf::kOpenInterest]);
   record->zero136 = 0;
 
   for (int i = 0; i < 3; ++i) {
     localdata::DepthLevel& level = record->depth[i];
-    level.bidPrice = depthPrice(42 + 2 * i);
-    level.bidVolume = toInt(q[41 + 2 * i]);
-    level.askPrice = depthPrice(50 + 2 * i);
-    level.askVolume = toInt(q[49 + 2 * i]);
+    level.bidPrice = depthPrice(qf::bidPrice(i));
+    level.bidVolume = toInt(q[qf::bidVolume(i)]);
+    level.askPrice = depthPrice(qf::askPrice(i));
+    level.askVolume = toInt(q[qf::askVolume(i)]);
   }
-  record->level5BidPrice = depthPrice(48);
-  record->level5BidVolume = toInt(q[47]);
-  record->level5AskPrice = depthPrice(56);
-  record->level5AskVolume = toInt(q[55]);
+  record->level5BidPrice = depthPrice(qf::bidPrice(3));
+  record->level5BidVolume = toInt(q[qf::bidVolume(3)]);
+  record->level5AskPrice = depthPrice(qf::askPrice(3));
+  record->level5AskVolume = toInt(q[qf::askVolume(3)]);
   return 1;
 }
 

@@ -26,7 +26,8 @@ struct LoginInfo {
   char noticeText3[42];          // 2341
   char noticeText4[16];          // 2383
   char lastLoginDate[9];         // 2399
-  char noticeText5[26];          // 2408
+  char noticeText5[9];           // 2408
+  char loginChannel[17];         // 2417: code of the channel of the last login
   char settlementRequired[2];    // 2434
   char settlementConfirmed[2];   // 2436
   char noticeFlag[2];            // 2438
@@ -51,6 +52,7 @@ LAYOUT32_ASSERT(offsetof(LoginInfo, noticeText3) == 2341, "notice text at 2341")
 LAYOUT32_ASSERT(offsetof(LoginInfo, noticeText4) == 2383, "notice text at 2383");
 LAYOUT32_ASSERT(offsetof(LoginInfo, lastLoginDate) == 2399, "lastLoginDate at 2399");
 LAYOUT32_ASSERT(offsetof(LoginInfo, noticeText5) == 2408, "notice text at 2408");
+LAYOUT32_ASSERT(offsetof(LoginInfo, loginChannel) == 2417, "login channel code at 2417");
 LAYOUT32_ASSERT(offsetof(LoginInfo, settlementRequired) == 2434, "settlementRequired at 2434");
 LAYOUT32_ASSERT(offsetof(LoginInfo, settlementConfirmed) == 2436, "settlementConfirmed at 2436");
 LAYOUT32_ASSERT(offsetof(LoginInfo, noticeFlag) == 2438, "noticeFlag at 2438");

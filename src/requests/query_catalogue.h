@@ -11,35 +11,13 @@
 
 #include "bus/bus_types.h"
 #include "requests/request_record.h"
+#include "vocabulary/request_fields.h"
 
 namespace requests {
 
-// Function numbers.
-namespace function_no {
-inline constexpr int kVersion = 3001;
-inline constexpr int kExchanges = 5454;
-inline constexpr int kTradingCodes = 5300;
-inline constexpr int kContracts = 5008;
-inline constexpr int kSettlement = 5472;
-inline constexpr int kConfirmSettlement = 5471;
-inline constexpr int kImportantNotices = 5491;
-inline constexpr int kNoticeText = 5470;
-inline constexpr int kMarquee = 5490;
-inline constexpr int kSystemDate = 5122;
-inline constexpr int kConditionalConfirm = 5482;
-inline constexpr int kConditionalChoice = 5483;
-inline constexpr int kRegisterQuotes = 5450;
-inline constexpr int kBulletins = 5017;
-inline constexpr int kConfirmBulletin = 5018;
-inline constexpr int kOrderTypes = 5323;
-inline constexpr int kCombinationStrategies = 5324;
-inline constexpr int kCombinedContracts = 5325;
-inline constexpr int kPasswordRules = 5126;
-inline constexpr int kClientLogout = 5461;
-inline constexpr int kChangePassword = 5013;
-}  // namespace function_no
-
-inline constexpr int kVersionNotAllowed = 13304;  // version reply field 5: version refused
+// Function numbers, shared with the back end.
+namespace function_no = vocabulary::function_no;
+using vocabulary::kVersionNotAllowed;  // version reply field 5: version refused
 
 // A caller's output buffer; a null text is skipped.
 struct TextOut {

@@ -6,6 +6,7 @@
 #include "bus/error_text.h"
 #include "requests/request_command.h"
 #include "requests/request_texts.h"
+#include "vocabulary/table_columns.h"
 
 namespace requests {
 
@@ -66,24 +67,38 @@ bool getTableRecords(BusEntry bus, const char* table, std::initializer_list<gdat
 
 bool writeTableRow(BusEntry bus, const char* table, const FieldRow* row, RowKeys keys,
                    char* err, int errLen) {
+  namespace order = vocabulary::order_column;
+  namespace position = vocabulary::position_column;
   switch (keys) {
     case RowKeys::Order:
-      return gdata::ModifyTableRecordByKeys(bus, table, row, {2, 0, 32}, err, errLen) != 0;
+      return gdata::ModifyTableRecordByKeys(
+                 bus, table, row, {order::kOrderNumber, order::kExchangeCode, order::kTradingDay},
+                 err, errLen) != 0;
     case RowKeys::Deal:
-      return gdata::ModifyTableRecordByKeys(bus, table, row, {16}, err, errLen) != 0;
+      return gdata::ModifyTableRecordByKeys(bus, table, row, {vocabulary::deal_column::kDealNumber},
+                                            err, errLen) != 0;
     case RowKeys::Position:
-      return gdata::ModifyTableRecordByKeys(bus, table, row, {2, 13, 21, 3}, err, errLen) != 0;
+      return gdata::ModifyTableRecordByKeys(
+                 bus, table, row,
+                 {position::kContract, position::kTradingCode, position::kSide, position::kHedge},
+                 err, errLen) != 0;
     case RowKeys::Subtotal:
-      return gdata::ModifyTableRecordByKeys(bus, table, row, {2, 13, 21}, err, errLen) != 0;
+      return gdata::ModifyTableRecordByKeys(
+                 bus, table, row, {position::kContract, position::kTradingCode, position::kSide},
+                 err, errLen) != 0;
     case RowKeys::Conditional:
-      return gdata::ModifyTableRecordByKeys(bus, table, row, {0}, err, errLen) != 0;
+      return gdata::ModifyTableRecordByKeys(bus, table, row, {vocabulary::term_column::kNumber},
+                                            err, errLen) != 0;
   }
   return false;
 }
 
 bool writeTableRowByKey(BusEntry bus, const char* table, const FieldRow* row,
                         const char* keyValue, char* err, int errLen) {
-  return gdata::ModifyTableRecordByKeyValue(bus, table, row, 0, keyValue, err, errLen) != 0;
+  // Conditional-order and stop rows share their key column.
+  static_assert(vocabulary::term_column::kNumber == vocabulary::stop_column::kNumber);
+  return gdata::ModifyTableRecordByKeyValue(bus, table, row, vocabulary::term_column::kNumber,
+                                            keyValue, err, errLen) != 0;
 }
 
 }  // namespace requests

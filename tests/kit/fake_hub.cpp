@@ -1,6 +1,7 @@
 #include "tests/kit/fake_hub.h"
 
 #include <cstring>
+#include <utility>
 
 #include "bus/bus_texts.h"
 #include "bus/bus_value.h"
@@ -54,6 +55,12 @@ Answer& Answer::Err(const std::string& text) {
 }
 
 FakeModule& FakeModule::On(const std::string& command, Answer answer) {
+  script_[command].push_back(std::move(answer));
+  return *this;
+}
+
+FakeModule& FakeModule::Always(const std::string& command, Answer answer) {
+  script_[command].clear();
   script_[command].push_back(std::move(answer));
   return *this;
 }
@@ -204,4 +211,15 @@ int FakeHub::HubCommand(const BusCall& call) {
     return 1;
   }
   return modules_[bus_name::kHub].Answer_(call);
+}
+
+void FakeHub::Note(const std::string& target, const std::string& command,
+                   std::vector<std::string> items) {
+  RecordedCall call;
+  call.target = target;
+  call.command = command;
+  call.hadList = !items.empty();
+  call.items = std::move(items);
+  call.result = 1;
+  calls_.push_back(std::move(call));
 }

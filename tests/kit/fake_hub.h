@@ -64,6 +64,8 @@ class FakeModule {
  public:
   // Queues answers for a command; the last one repeats for later calls.
   FakeModule& On(const std::string& command, Answer answer);
+  // Replaces whatever was queued for the command with this one answer.
+  FakeModule& Always(const std::string& command, Answer answer);
   // Number of calls this module answered for the command.
   int CallCount(const std::string& command) const;
 
@@ -94,6 +96,10 @@ class FakeHub {
   int Link(ModuleBus& module);
 
   const std::vector<RecordedCall>& Calls() const { return calls_; }
+  // Records something that is no bus call (a dialog a scripted platform opened, a file it
+  // wrote) in the same list, so that one sequence shows both in their order.
+  void Note(const std::string& target, const std::string& command,
+            std::vector<std::string> items = {});
   std::vector<RecordedCall> CallsTo(const std::string& target, const std::string& command) const;
   void ClearCalls() { calls_.clear(); }
 

@@ -8,11 +8,14 @@
 
 #include "push/push_handlers.h"
 #include "tests/push/push_fixture.h"
+#include "vocabulary/push_fields.h"
 
 namespace push_test {
 namespace {
 
-std::string Broadcast(const Fields& fields) { return Line(15006, fields, 20); }
+namespace BF = vocabulary::broadcast_field;
+
+std::string Broadcast(const Fields& fields) { return Line(Kind::kBroadcast, fields, BF::kLast); }
 
 class BroadcastTest : public PushFixture {};
 
@@ -33,7 +36,12 @@ TEST_F(BroadcastTest, MessagesByLevel) {
     SCOPED_TRACE(c.level);
     hub.ClearCalls();
     ui.calls.clear();
-    Dispatch(Broadcast({{9, "0"}, {10, "R10"}, {11, " "}, {14, c.level}, {15, "RC"}, {17, "开盘"}}));
+    Dispatch(Broadcast({{BF::kKind, "0"},
+                        {BF::kRiskReference, "R10"},
+                        {BF::kTargetAccount, " "},
+                        {BF::kLevel, c.level},
+                        {BF::kRiskCode, "RC"},
+                        {BF::kText, "开盘"}}));
     EXPECT_EQ(Hints(1), std::vector<std::string>{c.hint});
     if (c.ui == nullptr) {
       EXPECT_TRUE(ui.calls.empty());
@@ -45,12 +53,17 @@ TEST_F(BroadcastTest, MessagesByLevel) {
 }
 
 TEST_F(BroadcastTest, ScrollingAndRiskControlMessages) {
-  Dispatch(Broadcast({{9, "0"}, {11, ""}, {14, "4"}, {17, "滚动"}}));
+  Dispatch(Broadcast(
+      {{BF::kKind, "0"}, {BF::kTargetAccount, ""}, {BF::kLevel, "4"}, {BF::kText, "滚动"}}));
   EXPECT_EQ(Sent("_FrameWindow", "_SetScrollInfo"), std::vector<std::string>{"滚动"});
   EXPECT_EQ(Hints(1), std::vector<std::string>{"滚动信息：滚动"});
 
-  Dispatch(Broadcast({{9, "0"}, {10, "REF-123456789"}, {11, "8001"}, {14, "5"}, {15, "CODE-123456"},
-                      {17, std::string(900, 'x')}}));
+  Dispatch(Broadcast({{BF::kKind, "0"},
+                      {BF::kRiskReference, "REF-123456789"},
+                      {BF::kTargetAccount, "8001"},
+                      {BF::kLevel, "5"},
+                      {BF::kRiskCode, "CODE-123456"},
+                      {BF::kText, std::string(900, 'x')}}));
   ASSERT_EQ(ui.calls.size(), 1u);
   const auto& a = ui.calls[0].announcement;
   EXPECT_STREQ(a.field5, "5");
@@ -63,14 +76,16 @@ TEST_F(BroadcastTest, ScrollingAndRiskControlMessages) {
 }
 
 TEST_F(BroadcastTest, MessageForAnotherAccountShowsNothing) {
-  Dispatch(Broadcast({{9, "0"}, {11, "9999"}, {14, "3"}, {17, "x"}}));
-  Dispatch(Broadcast({{9, "0"}, {11, "  "}, {14, "1"}, {17, "x"}}));
+  Dispatch(Broadcast(
+      {{BF::kKind, "0"}, {BF::kTargetAccount, "9999"}, {BF::kLevel, "3"}, {BF::kText, "x"}}));
+  Dispatch(Broadcast(
+      {{BF::kKind, "0"}, {BF::kTargetAccount, "  "}, {BF::kLevel, "1"}, {BF::kText, "x"}}));
   EXPECT_TRUE(hub.CallsTo("_FrameWindow", "_SetHintText").empty());
   EXPECT_TRUE(ui.calls.empty());
 }
 
 TEST_F(BroadcastTest, TradingDayStart) {
-  Dispatch(Broadcast({{9, "1"}, {17, "新交易日"}}));
+  Dispatch(Broadcast({{BF::kKind, "1"}, {BF::kText, "新交易日"}}));
   EXPECT_EQ(Hints(1), std::vector<std::string>{"新交易日"});
   EXPECT_NE(requestLines.at(0).find("|5122|"), std::string::npos);
   EXPECT_EQ(Sent("_GlobalData", "_SetSystemDate"), std::vector<std::string>{"20261212|0930"});
@@ -80,13 +95,13 @@ TEST_F(BroadcastTest, TradingDayStart) {
 
   hub.ClearCalls();
   menuItem23 = 0;
-  Dispatch(Broadcast({{9, "1"}, {17, "新交易日"}}));
+  Dispatch(Broadcast({{BF::kKind, "1"}, {BF::kText, "新交易日"}}));
   EXPECT_TRUE(Sent("_TabQuery", "_TradeStatus_Initialize").empty());
   EXPECT_EQ(Sent("_FrameWindow", "_TradeStatus_Changed").size(), 1u);
 
   hub.ClearCalls();
   replyStatus = "A|B|C|N|0|busy|";
-  Dispatch(Broadcast({{9, "1"}, {17, "新交易日"}}));
+  Dispatch(Broadcast({{BF::kKind, "1"}, {BF::kText, "新交易日"}}));
   EXPECT_EQ(Hints(1), std::vector<std::string>{"新交易日"});
   EXPECT_TRUE(Sent("_GlobalData", "_SetSystemDate").empty());
   EXPECT_TRUE(Sent("_FrameWindow", "_TradeStatus_Changed").empty());
@@ -100,7 +115,10 @@ TEST_F(BroadcastTest, TradeStatusUsesTheFirstSeenChannelsOnce) {
   for (const Step& s : steps) {
     SCOPED_TRACE(s.status);
     hub.ClearCalls();
-    Dispatch(Broadcast({{9, "2"}, {17, "状态"}, {19, "连续交易"}, {20, s.status}}));
+    Dispatch(Broadcast({{BF::kKind, "2"},
+                        {BF::kText, "状态"},
+                        {BF::kStatusText, "连续交易"},
+                        {BF::kStatusNumber, s.status}}));
     EXPECT_EQ(Hints(s.hint), std::vector<std::string>{"状态"});
     EXPECT_EQ(Sent("_FrameWindow", "_TradeStatus_Changed"),
               std::vector<std::string>{std::string("连续交易|") + s.status});
@@ -111,12 +129,12 @@ TEST_F(BroadcastTest, TradeStatusUsesTheFirstSeenChannelsOnce) {
 }
 
 TEST_F(BroadcastTest, CounterNotInitialisedAndOtherKinds) {
-  Dispatch(Broadcast({{9, "7"}, {17, "柜台未初始化"}}));
+  Dispatch(Broadcast({{BF::kKind, "7"}, {BF::kText, "柜台未初始化"}}));
   EXPECT_EQ(Hints(1), std::vector<std::string>{"柜台未初始化"});
   EXPECT_EQ(hub.CallsTo("_GlobalData", "_CounterUnInitialized").size(), 1u);
   EXPECT_FALSE(hub.CallsTo("_GlobalData", "_CounterUnInitialized")[0].hadList);
   hub.ClearCalls();
-  Dispatch(Broadcast({{9, "5"}, {17, "其他"}}));
+  Dispatch(Broadcast({{BF::kKind, "5"}, {BF::kText, "其他"}}));
   EXPECT_EQ(Hints(1), std::vector<std::string>{"其他"});
   EXPECT_TRUE(hub.CallsTo("_GlobalData", "_CounterUnInitialized").empty());
 }

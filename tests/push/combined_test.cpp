@@ -13,28 +13,57 @@
 #include "localdata/global_table_set.h"
 #include "push/push_handlers.h"
 #include "tests/push/push_fixture.h"
+#include "vocabulary/table_columns.h"
 
 namespace push_test {
 namespace {
 
+namespace CF = vocabulary::combined_field;
+namespace DF = vocabulary::deal_field;
+namespace DC = vocabulary::deal_column;
+namespace PC = vocabulary::position_column;
+
 // A combined order CO1 of exchange A: 5 combinations of a0901&a0905 at 100.5.
 std::string CombinedLine(int function, const Fields& overrides = {}) {
-  Fields f{{9, "CO1"},  {10, "a"},   {11, "7"},   {14, "A"},  {16, "TK"},  {17, "z"},
-           {25, "5"},   {26, "0"},   {27, "0.5"}, {28, "5"},  {29, "100.5"}, {34, "0"},
-           {35, "0"},   {36, "2"},   {37, "a0901"}, {38, "a0905"}, {39, " "}, {40, ""}};
+  Fields f{{CF::kNumber, "CO1"},     {CF::kState, "a"},       {CF::kSequence, "7"},
+           {CF::kExchangeCode, "A"}, {CF::kTradingDay, "TK"}, {CF::kPriceType, "z"},
+           {CF::kRemaining, "5"},    {CF::kCompleted, "0"},   {CF::kSpreadPrice, "0.5"},
+           {CF::kVolume, "5"},       {CF::kPrice, "100.5"},   {CF::kDirection, "0"},
+           {CF::kOffset, "0"},       {CF::kHedge, "2"},       {CF::kLeg1, "a0901"},
+           {CF::kLeg2, "a0905"},     {CF::kLeg3, " "},        {CF::kLeg4, ""}};
   for (const auto& [k, v] : overrides) f[k] = v;
-  return Line(function, f, 40);
+  return Line(function, f, CF::kLast);
 }
 
 // A fill of one leg of CO1 (a deal report whose field 39 is 1).
 std::string FillLine(const Fields& overrides) {
-  Fields f{{9, "A"},   {11, "CO1"}, {12, "p"},  {14, "a0901"}, {15, "x15"}, {16, "0"},
-           {17, "买入"}, {18, "0"},   {19, "开仓"}, {20, "0"},     {21, "投机"},  {22, "3"},
-           {23, "2"},   {24, "3500"}, {27, "K1"}, {29, "D1"},    {30, "f30"}, {32, "S32"},
-           {35, "9"},   {36, "组合"},  {37, "TK"}, {38, "y"},     {39, "1"},   {40, "0"},
-           {43, "SP"}};
+  Fields f{{DF::kExchangeCode, "A"},
+           {DF::kOrderNumber, "CO1"},
+           {DF::kState, "p"},
+           {DF::kContract, "a0901"},
+           {DF::kProduct, "x15"},
+           {DF::kDirection, "0"},
+           {DF::kDirectionText, "买入"},
+           {DF::kOffset, "0"},
+           {DF::kOffsetText, "开仓"},
+           {DF::kHedge, "0"},
+           {DF::kHedgeText, "投机"},
+           {DF::kVolume, "3"},
+           {DF::kRemaining, "2"},
+           {DF::kPrice, "3500"},
+           {DF::kTradingCode, "K1"},
+           {DF::kDealNumber, "D1"},
+           {DF::kAccount, "f30"},
+           {DF::kSeat, "S32"},
+           {DF::kSequence, "9"},
+           {DF::kMessage, "组合"},
+           {DF::kTradingDay, "TK"},
+           {DF::kDealKind, "y"},
+           {DF::kCombinedMarker, "1"},
+           {DF::kStrategyKind, "0"},
+           {DF::kStrategyCode, "SP"}};
   for (const auto& [k, v] : overrides) f[k] = v;
-  return Line(15005, f, 54);
+  return Line(Kind::kDeal, f, DF::kLast);
 }
 
 class CombinedTest : public PushFixture {
@@ -67,7 +96,7 @@ TEST_F(CombinedTest, ReportCreatesTheRecordWhenTheListIsEmpty) {
     EXPECT_STREQ(requests::SlotOf(row, 0), "CO1");
     return 1;
   }));
-  EXPECT_EQ(Dispatch(CombinedLine(15008)), 1);
+  EXPECT_EQ(Dispatch(CombinedLine(Kind::kCombinedOrderReport)), 1);
   EXPECT_NE(rowAddress, nullptr);
   const unsigned char* r = Record();
   EXPECT_EQ(Text(r, 0), "CO1");
@@ -91,31 +120,31 @@ TEST_F(CombinedTest, ReportCreatesTheRecordWhenTheListIsEmpty) {
 }
 
 TEST_F(CombinedTest, ErrorStateOpensTheBoxAndStillUpdates) {
-  Dispatch(CombinedLine(15008));
-  Dispatch(CombinedLine(15008, {{10, "e"}}));
+  Dispatch(CombinedLine(Kind::kCombinedOrderReport));
+  Dispatch(CombinedLine(Kind::kCombinedOrderReport, {{CF::kState, "e"}}));
   ASSERT_EQ(ui.calls.size(), 1u);
   EXPECT_EQ(ui.calls[0].title, "委托错误提示信息");
   EXPECT_EQ(Text(Record(), 10), "e");
 }
 
 TEST_F(CombinedTest, ReportForAnOrderNotInANonEmptyListChangesNothing) {
-  Dispatch(CombinedLine(15008));
-  Dispatch(CombinedLine(15008, {{9, "CO2"}}));
+  Dispatch(CombinedLine(Kind::kCombinedOrderReport));
+  Dispatch(CombinedLine(Kind::kCombinedOrderReport, {{CF::kNumber, "CO2"}}));
   EXPECT_EQ(localdata::listCount(set->combinedOrders), 1);
   EXPECT_EQ(Text(Record(), 0), "CO1");
   EXPECT_EQ(Sent("_TabQuery", "_ConbineOrderReport").size(), 2u);
 }
 
 TEST_F(CombinedTest, DeletionAndContractUpdate) {
-  Dispatch(CombinedLine(15008));
+  Dispatch(CombinedLine(Kind::kCombinedOrderReport));
   hub.ClearCalls();
-  Dispatch(CombinedLine(15009, {{10, "d"}}));
+  Dispatch(CombinedLine(Kind::kCombinedOrderDeletion, {{CF::kState, "d"}}));
   EXPECT_EQ(Hints(1), std::vector<std::string>{"委托单：CO1/已经撤销/a0901&a0905/买入/开仓/套利/100.5/5"});
   EXPECT_EQ(Sent("_TabQuery", "_ConbineOrderDeletePush").size(), 1u);
   EXPECT_TRUE(Sent("_TabQuery", "_ConbineOrderReport").empty());
   EXPECT_EQ(Text(Record(), 10), "d");
   hub.ClearCalls();
-  Dispatch(Line(15010, {}, 9));
+  Dispatch(Line(Kind::kCombinedContractUpdate, {}, 9));
   EXPECT_EQ(CommandsInOrder(), std::vector<std::string>{"_TabQuery _TabQueryUpdateCombineContract"});
   EXPECT_FALSE(hub.CallsTo("_TabQuery", "_TabQueryUpdateCombineContract")[0].hadList);
 }
@@ -123,12 +152,17 @@ TEST_F(CombinedTest, DeletionAndContractUpdate) {
 TEST_F(CombinedTest, FillsOnBothLegsCompleteByTheStrategyRatios) {
   AddStrategy("A", "SP", "0", "0", "0", 1, 2);
   AddContract("a0901", "名称1", "c3-1", "1");
-  Dispatch(CombinedLine(15008));
-  Dispatch(FillLine({{14, "a0901"}, {22, "3"}, {23, "2"}, {24, "3500"}}));
+  Dispatch(CombinedLine(Kind::kCombinedOrderReport));
+  Dispatch(FillLine(
+      {{DF::kContract, "a0901"}, {DF::kVolume, "3"}, {DF::kRemaining, "2"}, {DF::kPrice, "3500"}}));
   EXPECT_EQ(Int(Record(), 144), 0) << "leg 2 has no fills yet";
   EXPECT_DOUBLE_EQ(Double(Record(), 152), 0);
   hub.ClearCalls();
-  Dispatch(FillLine({{14, "a0905"}, {22, "4"}, {23, "1"}, {24, "3400"}, {29, "D2"}}));
+  Dispatch(FillLine({{DF::kContract, "a0905"},
+                     {DF::kVolume, "4"},
+                     {DF::kRemaining, "1"},
+                     {DF::kPrice, "3400"},
+                     {DF::kDealNumber, "D2"}}));
   const unsigned char* r = Record();
   EXPECT_EQ(Int(r, 248), 3);
   EXPECT_EQ(Int(r, 264), 4);
@@ -149,17 +183,17 @@ TEST_F(CombinedTest, FillsOnBothLegsCompleteByTheStrategyRatios) {
   EXPECT_TRUE(Sent("_TabQuery", "_IDF_TabQueryAccountRefreshFund").empty());
   // The deal rows, unformatted; the leg positions, built fresh.
   EXPECT_EQ(Rows(kDeal).size(), 2u);
-  EXPECT_EQ(One(kDeal, {{16, "D2"}})[12], "3400");
-  const auto leg1 = One(kPosition, {{2, "a0901"}, {21, "0"}});
+  EXPECT_EQ(One(kDeal, {{DC::kDealNumber, "D2"}})[DC::kPrice], "3400");
+  const auto leg1 = One(kPosition, {{PC::kContract, "a0901"}, {PC::kSide, "0"}});
   EXPECT_EQ(leg1.size(), 24u);
-  EXPECT_EQ(leg1[1], "名称1");
-  EXPECT_EQ(leg1[16], "c3-1");
-  EXPECT_EQ(leg1[11], "投机");
-  EXPECT_EQ(leg1[4], "3");
-  EXPECT_EQ(leg1[17], "3");
-  EXPECT_EQ(leg1[5], "3500");
-  EXPECT_EQ(leg1[10], "");
-  EXPECT_EQ(One(kPosition, {{2, "a0905"}, {21, "0"}})[4], "4");
+  EXPECT_EQ(leg1[PC::kExchangeName], "名称1");
+  EXPECT_EQ(leg1[PC::kProduct], "c3-1");
+  EXPECT_EQ(leg1[PC::kHedgeText], "投机");
+  EXPECT_EQ(leg1[PC::kBuyVolume], "3");
+  EXPECT_EQ(leg1[PC::kBuyToday], "3");
+  EXPECT_EQ(leg1[PC::kBuyOpenPrice], "3500");
+  EXPECT_EQ(leg1[PC::kCreationPrice], "");
+  EXPECT_EQ(One(kPosition, {{PC::kContract, "a0905"}, {PC::kSide, "0"}})[PC::kBuyVolume], "4");
 }
 
 TEST_F(CombinedTest, NoUsableStrategyCompletesNothing) {
@@ -183,9 +217,10 @@ TEST_F(CombinedTest, NoUsableStrategyCompletesNothing) {
     set->combinedOrders = nullptr;
     if (c.strategy) AddStrategy("A", "SP", "0", "0", "0", c.ratio1, c.ratio2);
     tables.clear();
-    Dispatch(CombinedLine(15008));
-    Dispatch(FillLine({{14, "a0901"}, {22, "3"}, {23, "2"}}));
-    Dispatch(FillLine({{14, "a0905"}, {22, c.lastVolume}, {23, "1"}}));
+    Dispatch(CombinedLine(Kind::kCombinedOrderReport));
+    Dispatch(FillLine({{DF::kContract, "a0901"}, {DF::kVolume, "3"}, {DF::kRemaining, "2"}}));
+    Dispatch(
+        FillLine({{DF::kContract, "a0905"}, {DF::kVolume, c.lastVolume}, {DF::kRemaining, "1"}}));
     EXPECT_EQ(Int(Record(), 144), c.completed);
     EXPECT_EQ(Int(Record(), 140), 5 - c.completed);
   }
@@ -199,16 +234,29 @@ TEST_F(CombinedTest, FillOfAnUnknownCombinedOrderChangesNothing) {
 }
 
 TEST_F(CombinedTest, ClosingLegUsesTheDealPriceUnrounded) {
-  Dispatch(CombinedLine(15008));
-  Put(kPosition, {{0, "A"}, {2, "a0901"}, {3, "0"}, {13, "K1"}, {21, "1"}, {6, "3"}, {18, "0"},
-                  {19, "10"}, {20, "10"}},
+  Dispatch(CombinedLine(Kind::kCombinedOrderReport));
+  Put(kPosition,
+      {{PC::kExchangeCode, "A"},
+       {PC::kContract, "a0901"},
+       {PC::kHedge, "0"},
+       {PC::kTradingCode, "K1"},
+       {PC::kSide, "1"},
+       {PC::kSellVolume, "3"},
+       {PC::kSellToday, "0"},
+       {PC::kHoldAverage, "10"},
+       {PC::kOpenAverage, "10"}},
       24);
   // Buying to close 1 of 3 held short lots at 9: (3 x 10 - 1 x 9) / 2 = 10.5.
-  Dispatch(FillLine({{16, "0"}, {18, "1"}, {22, "1"}, {24, "9"}, {53, "1"}, {54, "1"}}));
-  const auto leg = One(kPosition, {{2, "a0901"}, {21, "1"}});
-  EXPECT_EQ(leg[6], "2");
-  EXPECT_EQ(leg[19], "10.5");
-  EXPECT_EQ(leg[20], "10.5");
+  Dispatch(FillLine({{DF::kDirection, "0"},
+                     {DF::kOffset, "1"},
+                     {DF::kVolume, "1"},
+                     {DF::kPrice, "9"},
+                     {DF::kClosedOpenPrice, "1"},
+                     {DF::kClosedHoldPrice, "1"}}));
+  const auto leg = One(kPosition, {{PC::kContract, "a0901"}, {PC::kSide, "1"}});
+  EXPECT_EQ(leg[PC::kSellVolume], "2");
+  EXPECT_EQ(leg[PC::kHoldAverage], "10.5");
+  EXPECT_EQ(leg[PC::kOpenAverage], "10.5");
 }
 
 }  // namespace

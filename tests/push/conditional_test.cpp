@@ -8,14 +8,22 @@
 
 #include "push/push_handlers.h"
 #include "tests/push/push_fixture.h"
+#include "vocabulary/table_columns.h"
 
 namespace push_test {
 namespace {
 
+namespace CDF = vocabulary::conditional_field;
+namespace OE = vocabulary::order_entry_item;
+namespace OC = vocabulary::order_column;
+namespace TC = vocabulary::term_column;
+namespace SC = vocabulary::stop_column;
+
 std::string Message(const Fields& overrides) {
-  Fields f{{8, "8001"}, {9, "1"}, {10, "K1"}, {11, "K2"}};
+  Fields f{
+      {CDF::kAccount, "8001"}, {CDF::kKind, "1"}, {CDF::kNumber, "K1"}, {CDF::kTradingDay, "K2"}};
   for (const auto& [k, v] : overrides) f[k] = v;
-  return Line(15003, f, 18);
+  return Line(Kind::kConditionalOrder, f, CDF::kLast);
 }
 
 class ConditionalTest : public PushFixture {
@@ -39,12 +47,13 @@ class ConditionalTest : public PushFixture {
 };
 
 TEST_F(ConditionalTest, AnotherAccountsMessageDoesNothing) {
-  Put(kTerm, {{0, "K1"}}, 20);
+  Put(kTerm, {{TC::kNumber, "K1"}}, 20);
   for (const char* kind : {"1", "2", "3"}) {
-    Dispatch(Message({{8, "9999"}, {9, kind}, {13, "1"}, {12, "0"}}));
+    Dispatch(Message(
+        {{CDF::kAccount, "9999"}, {CDF::kKind, kind}, {CDF::kStyle, "1"}, {CDF::kStatus, "0"}}));
   }
-  Dispatch(Message({{8, "9999"}, {14, "ZSZY#1#2"}}));
-  Dispatch(Message({{8, "9999"}, {14, "WTHB"}, {15, "O9,A"}}));
+  Dispatch(Message({{CDF::kAccount, "9999"}, {CDF::kText, "ZSZY#1#2"}}));
+  Dispatch(Message({{CDF::kAccount, "9999"}, {CDF::kText, "WTHB"}, {CDF::kList, "O9,A"}}));
   EXPECT_TRUE(ui.calls.empty());
   EXPECT_TRUE(writes.empty());
   EXPECT_TRUE(requestLines.empty());
@@ -67,7 +76,7 @@ TEST_F(ConditionalTest, ConfirmQuestion) {
     ui.calls.clear();
     ui.answers = {c.pressed};
     replyStatus = c.reply;
-    Dispatch(Message({{9, "1"}, {14, "确认触发？"}}));
+    Dispatch(Message({{CDF::kKind, "1"}, {CDF::kText, "确认触发？"}}));
     ASSERT_EQ(ui.calls.size(), 2u);
     EXPECT_EQ(ui.calls[0].text, "确认触发？");
     EXPECT_EQ(ui.calls[0].style, 0x11u);
@@ -80,7 +89,7 @@ TEST_F(ConditionalTest, ConfirmQuestion) {
   // The request cannot be sent at all.
   ui.calls.clear();
   replyStatus.clear();
-  Dispatch(Message({{9, "1"}}));
+  Dispatch(Message({{CDF::kKind, "1"}}));
   ASSERT_EQ(ui.calls.size(), 2u);
   EXPECT_EQ(ui.calls[1].text, "选择失败：no connection");
 }
@@ -100,7 +109,7 @@ TEST_F(ConditionalTest, ChoiceQuestion) {
     SCOPED_TRACE(std::string(c.style) + "/" + std::to_string(c.pressed));
     ui.calls.clear();
     ui.answers = {c.pressed};
-    Dispatch(Message({{9, "2"}, {13, c.style}, {14, "继续？"}}));
+    Dispatch(Message({{CDF::kKind, "2"}, {CDF::kStyle, c.style}, {CDF::kText, "继续？"}}));
     ASSERT_EQ(ui.calls.size(), 2u);
     EXPECT_EQ(ui.calls[0].style, c.boxStyle);
     EXPECT_NE(requestLines.back().find("|5483|"), std::string::npos);
@@ -108,7 +117,7 @@ TEST_F(ConditionalTest, ChoiceQuestion) {
   }
   ui.calls.clear();
   requestLines.clear();
-  Dispatch(Message({{9, "2"}, {13, "3"}}));
+  Dispatch(Message({{CDF::kKind, "2"}, {CDF::kStyle, "3"}}));
   EXPECT_TRUE(ui.calls.empty());
   EXPECT_TRUE(requestLines.empty());
 }
@@ -117,78 +126,80 @@ TEST_F(ConditionalTest, StatusChangesMapTheCode) {
   const std::vector<std::pair<const char*, const char*>> cases = {
       {"0", "1"}, {"7", "1"}, {"1", "0"}, {"2", "d"}, {"3", "2"},
       {"4", "2"}, {"5", "2"}, {"6", "3"}, {"9", ""}};
-  Put(kTerm, {{0, "K1"}, {17, "x"}}, 20);
+  Put(kTerm, {{TC::kNumber, "K1"}, {TC::kStatus, "x"}}, 20);
   for (const auto& [code, status] : cases) {
     SCOPED_TRACE(code);
-    Dispatch(Message({{9, "3"}, {12, code}}));
-    EXPECT_EQ(One(kTerm, {{0, "K1"}})[17], status);
+    Dispatch(Message({{CDF::kKind, "3"}, {CDF::kStatus, code}}));
+    EXPECT_EQ(One(kTerm, {{TC::kNumber, "K1"}})[TC::kStatus], status);
     EXPECT_EQ(writes.back().keys, (std::vector<std::string>{"0", "K1"}));
   }
   writes.clear();
-  Dispatch(Message({{9, "3"}, {10, "K7"}, {12, "0"}}));
+  Dispatch(Message({{CDF::kKind, "3"}, {CDF::kNumber, "K7"}, {CDF::kStatus, "0"}}));
   EXPECT_TRUE(writes.empty()) << "no such conditional order";
-  Dispatch(Message({{9, "4"}, {12, "0"}}));
+  Dispatch(Message({{CDF::kKind, "4"}, {CDF::kStatus, "0"}}));
   EXPECT_TRUE(writes.empty());
 }
 
 TEST_F(ConditionalTest, StopConditionChanges) {
   const std::vector<std::pair<const char*, const char*>> cases = {
       {"1", "2"}, {"2", "1"}, {"3", "4"}, {"5", "3"}, {"4", "d"}, {"0", "0"}, {"8", "0"}};
-  Put(kStop, {{0, "K1"}}, 20);
+  Put(kStop, {{SC::kNumber, "K1"}}, 20);
   for (const auto& [code, status] : cases) {
     SCOPED_TRACE(code);
-    Dispatch(Message({{9, "3"}, {12, code}, {14, "ZSZY#3501.5#b"}}));
-    const auto row = One(kStop, {{0, "K1"}});
-    EXPECT_EQ(row[15], status);
-    EXPECT_EQ(row[16], "3501.5");
+    Dispatch(Message({{CDF::kKind, "3"}, {CDF::kStatus, code}, {CDF::kText, "ZSZY#3501.5#b"}}));
+    const auto row = One(kStop, {{SC::kNumber, "K1"}});
+    EXPECT_EQ(row[SC::kStatus], status);
+    EXPECT_EQ(row[SC::kValue], "3501.5");
   }
-  Dispatch(Message({{12, "1"}, {14, "ZSZY"}}));
-  EXPECT_EQ(One(kStop, {{0, "K1"}})[16], "") << "a marker without values";
+  Dispatch(Message({{CDF::kStatus, "1"}, {CDF::kText, "ZSZY"}}));
+  EXPECT_EQ(One(kStop, {{SC::kNumber, "K1"}})[SC::kValue], "") << "a marker without values";
   EXPECT_TRUE(ui.calls.empty()) << "kind 1 with a ZSZY marker is no question";
 }
 
-// The new order's fields, comma-separated (r0 order number, r1 exchange, r5 state ...).
+// The new order's fields, comma-separated: list item k is order slot k - 1.
 std::string WthbList(const char* state) {
-  std::vector<std::string> r(38);
-  r[0] = "O9";
-  r[1] = "A";
-  r[3] = "a0901";
-  r[5] = state;
-  r[7] = "1";
-  r[9] = "0";
-  r[11] = "2";
-  r[13] = "4";
-  r[29] = "TK";
-  r[30] = "r30";
-  r[31] = "r31";
-  r[34] = "r34";
+  std::vector<std::string> item(OE::kCount + 1);  // items 1 .. kCount
+  auto column = [&item](int orderColumn) -> std::string& { return item[orderColumn + 1]; };
+  item[OE::kOrderNumber] = "O9";
+  item[OE::kExchangeCode] = "A";
+  column(OC::kContract) = "a0901";
+  column(OC::kState) = state;
+  column(OC::kDirection) = "1";
+  column(OC::kOffset) = "0";
+  column(OC::kHedge) = "2";
+  column(OC::kVolume) = "4";
+  item[OE::kTradingDay] = "TK";
+  item[OE::kExchangeOrderId] = "r30";
+  item[OE::kExchangeOrderId + 1] = "r31";  // items past the named ones are not used
+  item[OE::kExchangeOrderId + 4] = "r34";
   std::string list;
-  for (std::size_t i = 0; i < r.size(); ++i) list += (i ? "," : "") + r[i];
+  for (std::size_t i = 1; i < item.size(); ++i) list += (i > 1 ? "," : "") + item[i];
   return list;
 }
 
 TEST_F(ConditionalTest, TriggeredConditionEntersANewOrder) {
   AddExchange("A", "交易所A", "", false);
-  Put(kTerm, {{0, "K1"}, {1, ""}, {5, ""}}, 20);
-  Dispatch(Message({{14, "WTHB"}, {15, WthbList("a")}}));
-  const auto order = One(kOrder, {{2, "O9"}, {0, "A"}, {32, "TK"}});
+  Put(kTerm, {{TC::kNumber, "K1"}, {TC::kOrderNumber, ""}, {TC::kOrderState, ""}}, 20);
+  Dispatch(Message({{CDF::kText, "WTHB"}, {CDF::kList, WthbList("a")}}));
+  const auto order =
+      One(kOrder, {{OC::kOrderNumber, "O9"}, {OC::kExchangeCode, "A"}, {OC::kTradingDay, "TK"}});
   EXPECT_EQ(order.size(), 38u);
-  EXPECT_EQ(order[1], "交易所A");
-  EXPECT_EQ(order[3], "a0901");
-  EXPECT_EQ(order[6], "已经报入");
-  EXPECT_EQ(order[8], "卖出");
-  EXPECT_EQ(order[10], "开仓");
-  EXPECT_EQ(order[12], "") << "no arbitrage text here";
-  EXPECT_EQ(order[13], "4");
-  EXPECT_EQ(order[15], "0");
-  EXPECT_EQ(order[16], "0.00");
-  EXPECT_EQ(order[33], "r30");
-  EXPECT_EQ(order[31], "");
-  EXPECT_EQ(order[34], "");
+  EXPECT_EQ(order[OC::kExchangeName], "交易所A");
+  EXPECT_EQ(order[OC::kContract], "a0901");
+  EXPECT_EQ(order[OC::kStateText], "已经报入");
+  EXPECT_EQ(order[OC::kDirectionText], "卖出");
+  EXPECT_EQ(order[OC::kOffsetText], "开仓");
+  EXPECT_EQ(order[OC::kHedgeText], "") << "no arbitrage text here";
+  EXPECT_EQ(order[OC::kVolume], "4");
+  EXPECT_EQ(order[OC::kDealtVolume], "0");
+  EXPECT_EQ(order[OC::kDealPrice], "0.00");
+  EXPECT_EQ(order[OC::kExchangeOrderId], "r30");
+  EXPECT_EQ(order[OC::kMessageCopy], "");
+  EXPECT_EQ(order[OC::kFrozenMargin], "");
   EXPECT_EQ(writes.front().keys, (std::vector<std::string>{"2", "0", "32"}));
-  const auto term = One(kTerm, {{0, "K1"}});
-  EXPECT_EQ(term[1], "O9");
-  EXPECT_EQ(term[5], "a");
+  const auto term = One(kTerm, {{TC::kNumber, "K1"}});
+  EXPECT_EQ(term[TC::kOrderNumber], "O9");
+  EXPECT_EQ(term[TC::kOrderState], "a");
   EXPECT_EQ(writes.back().keys, std::vector<std::string>{"0"});
   std::string list = WthbList("a") + ",";
   for (char& ch : list) {
@@ -215,14 +226,20 @@ TEST_F(ConditionalTest, TriggeredConditionLinksToAnOrderAlreadyHeld) {
     tables.clear();
     writes.clear();
     hub.ClearCalls();
-    Put(kOrder, {{2, "O9"}, {0, "A"}, {32, "TK"}, {5, c.heldState}, {13, "8"}}, 39);
-    Put(kTerm, {{0, "K1"}}, 20);
-    Dispatch(Message({{14, "WTHB"}, {15, WthbList("a")}}));
-    const auto order = One(kOrder, {{2, "O9"}});
-    EXPECT_EQ(order[13], "8") << "the held order row is untouched";
-    EXPECT_EQ(order[5], c.heldState);
+    Put(kOrder,
+        {{OC::kOrderNumber, "O9"},
+         {OC::kExchangeCode, "A"},
+         {OC::kTradingDay, "TK"},
+         {OC::kState, c.heldState},
+         {OC::kVolume, "8"}},
+        39);
+    Put(kTerm, {{TC::kNumber, "K1"}}, 20);
+    Dispatch(Message({{CDF::kText, "WTHB"}, {CDF::kList, WthbList("a")}}));
+    const auto order = One(kOrder, {{OC::kOrderNumber, "O9"}});
+    EXPECT_EQ(order[OC::kVolume], "8") << "the held order row is untouched";
+    EXPECT_EQ(order[OC::kState], c.heldState);
     EXPECT_EQ(writes.size(), 1u);
-    EXPECT_EQ(One(kTerm, {{0, "K1"}})[5], c.linkState);
+    EXPECT_EQ(One(kTerm, {{TC::kNumber, "K1"}})[TC::kOrderState], c.linkState);
     const auto traces = Traces();
     ASSERT_EQ(traces.size(), 7u);
     EXPECT_EQ(traces[3], "$$$委托单已经存在/K1/");
@@ -231,7 +248,7 @@ TEST_F(ConditionalTest, TriggeredConditionLinksToAnOrderAlreadyHeld) {
 }
 
 TEST_F(ConditionalTest, TriggeredConditionWithoutItsConditionalOrder) {
-  Dispatch(Message({{14, "WTHB"}, {15, WthbList("a")}}));
+  Dispatch(Message({{CDF::kText, "WTHB"}, {CDF::kList, WthbList("a")}}));
   EXPECT_EQ(Rows(kOrder).size(), 1u);
   EXPECT_EQ(Traces().back(), "$$$该条件单不存在/K1/O9/a/");
 }

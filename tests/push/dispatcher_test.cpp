@@ -1,6 +1,8 @@
 // The push dispatcher and the connection-event queue: one record per pump step, freed
 // once whatever it carried; delayed replies forwarded; events handled in arrival order
 // before the tick's pump step; the status callback's hints and queueing.
+#include "push/dispatcher.h"
+
 #include <gtest/gtest.h>
 
 #include <cstdlib>
@@ -11,13 +13,15 @@
 
 #include "bus/bus_value.h"
 #include "localdata/global_table_set.h"
-#include "push/dispatcher.h"
 #include "push/event_queue.h"
 #include "requests/request_command.h"
 #include "tests/push/push_fixture.h"
+#include "vocabulary/push_fields.h"
 
 namespace push_test {
 namespace {
+
+namespace QF = vocabulary::quote_field;
 
 class DispatcherTest : public PushFixture {};
 
@@ -38,7 +42,7 @@ TEST_F(DispatcherTest, NumbersOutsideTheTableAndRecordsWithoutLinesAreOnlyFreed)
   requests::freeLineChain(bus, noReply->replyHead);
   noReply->replyHead = nullptr;
   received.push_back(noReply);
-  auto* emptyBlock = MakeRecord(Line(15002, {}, 47));
+  auto* emptyBlock = MakeRecord(Line(Kind::kOrderReport, {}, 47));
   emptyBlock->replyHead->lineCount = 0;  // a block that claims no line
   received.push_back(emptyBlock);
   for (int i = 0; i < 4; ++i) EXPECT_TRUE(push::pumpStep(context));
@@ -66,7 +70,8 @@ TEST_F(DispatcherTest, DelayedReplyIsForwardedWithItsAddressThenFreed) {
 }
 
 TEST_F(DispatcherTest, ConnectionInterruptedShowsFieldNine) {
-  Queue(Line(15007, {{9, "服务器断开"}}, 9));
+  Queue(Line(Kind::kConnectionInterrupted,
+             {{vocabulary::push_field::kInterruptedReason, "服务器断开"}}, 9));
   EXPECT_TRUE(push::pumpStep(context));
   EXPECT_EQ(Hints(5), std::vector<std::string>{"服务器断开"});
   ASSERT_EQ(ui.calls.size(), 1u);
@@ -84,7 +89,12 @@ TEST_F(DispatcherTest, QuotePushReachesTheWatchList) {
   set->watchList.quoteCount = 1;
   std::strcpy(set->watchList.quotes[0].quote.exchange, "A");
   std::strcpy(set->watchList.quotes[0].quote.code, "a0901");
-  Queue(Line(15001, {{9, "A"}, {11, "a0901"}, {12, "名称"}, {17, "3501"}}, 56));
+  Queue(Line(Kind::kQuote,
+             {{QF::kExchangeCode, "A"},
+              {QF::kContract, "a0901"},
+              {QF::kName, "名称"},
+              {QF::kLast, "3501"}},
+             QF::kLastField));
   EXPECT_TRUE(push::pumpStep(context));
   EXPECT_EQ(changed, std::vector<std::string>{"a0901"});
   EXPECT_DOUBLE_EQ(set->watchList.quotes[0].quote.lastPrice, 3501);
@@ -92,8 +102,8 @@ TEST_F(DispatcherTest, QuotePushReachesTheWatchList) {
 }
 
 TEST_F(DispatcherTest, EachStepFetchesOneRecord) {
-  Queue(Line(15010, {}, 9));
-  Queue(Line(15010, {}, 9));
+  Queue(Line(Kind::kCombinedContractUpdate, {}, 9));
+  Queue(Line(Kind::kCombinedContractUpdate, {}, 9));
   EXPECT_TRUE(push::pumpStep(context));
   EXPECT_EQ(received.size(), 1u);
   EXPECT_EQ(Sent("_TabQuery", "_TabQueryUpdateCombineContract").size(), 1u);
@@ -139,7 +149,7 @@ TEST_F(DispatcherTest, TwoEventsOfOneTickRunInOrderBeforeThePumpStep) {
   push::ConnectionEventQueue queue;
   push::onConnectionStatus(bus, queue, 0, 1);
   push::onConnectionStatus(bus, queue, 1, 1);
-  Queue(Line(15010, {}, 9));
+  Queue(Line(Kind::kCombinedContractUpdate, {}, 9));
   hub.ClearCalls();
   push::timerTick(context, queue);
   EXPECT_EQ(queue.size(), 0u);

@@ -13,11 +13,27 @@
 #include "push/dispatcher.h"
 #include "requests/request_record.h"
 #include "tests/push/push_fixture.h"
+#include "vocabulary/table_columns.h"
 
 namespace push_test {
 namespace {
 
-constexpr int kKinds[] = {15001, 15002, 15003, 15004, 15005, 15006, 15007, 15008, 15009, 15010};
+namespace OF = vocabulary::order_report_field;
+namespace OC = vocabulary::order_column;
+namespace DF = vocabulary::deal_field;
+namespace CF = vocabulary::combined_field;
+namespace CDF = vocabulary::conditional_field;
+
+constexpr int kKinds[] = {Kind::kQuote,
+                          Kind::kOrderReport,
+                          Kind::kConditionalOrder,
+                          Kind::kCancellation,
+                          Kind::kDeal,
+                          Kind::kBroadcast,
+                          Kind::kConnectionInterrupted,
+                          Kind::kCombinedOrderReport,
+                          Kind::kCombinedOrderDeletion,
+                          Kind::kCombinedContractUpdate};
 
 // The line in a 1024-byte slot that has no terminator at all: the slot is filled with
 // the text repeated.
@@ -50,12 +66,12 @@ TEST_F(HostileLinesTest, ShortLinesReadMissingFieldsAsEmpty) {
   }
   // A short order report still makes a whole row, blank columns read as empty or "0".
   tables.clear();
-  Dispatch(Line(15002, {{9, "O1"}}, 9));
-  const auto row = One("_TableQueryOrder", {{2, "O1"}});
+  Dispatch(Line(Kind::kOrderReport, {{OF::kOrderNumber, "O1"}}, OF::kOrderNumber));
+  const auto row = One(kOrder, {{OC::kOrderNumber, "O1"}});
   EXPECT_EQ(row.size(), 39u);
-  EXPECT_EQ(row[0], "");
-  EXPECT_EQ(row[34], "0");
-  EXPECT_EQ(row[35], "0");
+  EXPECT_EQ(row[OC::kExchangeCode], "");
+  EXPECT_EQ(row[OC::kFrozenMargin], "0");
+  EXPECT_EQ(row[OC::kFrozenFee], "0");
 }
 
 TEST_F(HostileLinesTest, NumbersThatAreNotNumbers) {
@@ -68,7 +84,7 @@ TEST_F(HostileLinesTest, NumbersThatAreNotNumbers) {
       for (int n = 5; n <= 56; ++n) fields[n] = value;
       fields[8] = account;
       fields[9] = "0";
-      fields[39] = "1";  // the deal takes the combined path for this one
+      fields[vocabulary::deal_field::kCombinedMarker] = "1";  // the deal takes the combined path
       Dispatch(Line(kind, fields, 56));
       fields[39] = value;
       fields[9] = value;
@@ -81,11 +97,27 @@ TEST_F(HostileLinesTest, NumbersThatAreNotNumbers) {
 // A combined order with absurd volumes, filled against a strategy whose leg ratios are 0:
 // counts are clamped to 32 bits and nothing is divided by zero.
 TEST_F(HostileLinesTest, CombinedFillWithAbsurdVolumes) {
-  Dispatch(Line(15008, {{9, "CO1"}, {14, "A"}, {16, "TK"}, {28, "-2147483648"}, {37, "a0901"}}, 40));
+  Dispatch(Line(Kind::kCombinedOrderReport,
+                {{CF::kNumber, "CO1"},
+                 {CF::kExchangeCode, "A"},
+                 {CF::kTradingDay, "TK"},
+                 {CF::kVolume, "-2147483648"},
+                 {CF::kLeg1, "a0901"}},
+                CF::kLast));
   ASSERT_EQ(localdata::listCount(set->combinedOrders), 1);
-  Dispatch(Line(15005, {{9, "A"}, {11, "CO1"}, {14, "a0901"}, {22, "1"}, {23, "2147483647"},
-                        {37, "TK"}, {39, "1"}, {43, "SP"}, {40, "0"}, {16, "0"}, {18, "0"}},
-                54));
+  Dispatch(Line(Kind::kDeal,
+                {{DF::kExchangeCode, "A"},
+                 {DF::kOrderNumber, "CO1"},
+                 {DF::kContract, "a0901"},
+                 {DF::kVolume, "1"},
+                 {DF::kRemaining, "2147483647"},
+                 {DF::kTradingDay, "TK"},
+                 {DF::kCombinedMarker, "1"},
+                 {DF::kStrategyCode, "SP"},
+                 {DF::kStrategyKind, "0"},
+                 {DF::kDirection, "0"},
+                 {DF::kOffset, "0"}},
+                DF::kLast));
   const unsigned char* r =
       localdata::listEntry<localdata::CombinedOrderRecord>(set->combinedOrders, 0)->bytes;
   auto at = [r](int offset) {
@@ -110,11 +142,16 @@ TEST_F(HostileLinesTest, FieldsOfAThousandBytes) {
   }
   // The conditional order's text fills the box text; the list becomes many fields.
   ui.calls.clear();
-  Dispatch(Line(15003, {{8, account}, {9, "1"}, {14, std::string(990, 'q')}}, 18));
+  Dispatch(Line(Kind::kConditionalOrder,
+                {{CDF::kAccount, account}, {CDF::kKind, "1"}, {CDF::kText, std::string(990, 'q')}},
+                CDF::kLast));
   ASSERT_EQ(ui.calls.size(), 2u);
   EXPECT_EQ(ui.calls[0].text, std::string(990, 'q'));
   EXPECT_EQ(ui.calls[1].text, "选择成功！");
-  Dispatch(Line(15003, {{8, account}, {14, "WTHB"}, {15, std::string(990, ',')}}, 18));
+  Dispatch(
+      Line(Kind::kConditionalOrder,
+           {{CDF::kAccount, account}, {CDF::kText, "WTHB"}, {CDF::kList, std::string(990, ',')}},
+           CDF::kLast));
 }
 
 // Rows the global-data module holds with fewer columns than the handlers use: the columns
@@ -123,10 +160,11 @@ TEST_F(HostileLinesTest, RowsShorterThanTheirTables) {
   Put("_TableQueryOrder", {{0, "A"}, {2, "O1"}}, 3);
   Put("_TableQueryTerm", {{0, "K1"}, {1, "O1"}}, 2);
   Put("_TableQueryPosition", {{1, "买小计"}}, 2);
-  Dispatch(Line(15002, {{9, "O1"}, {10, "A"}, {39, "1"}}, 47));
-  Dispatch(Line(15005, {{9, "A"}, {11, "O1"}, {14, "a0901"}, {16, "0"}, {18, "0"}, {22, "1"}}, 54));
-  Dispatch(Line(15004, {{9, "O1"}, {10, "A"}}, 47));
-  Dispatch(Line(15003, {{8, account}, {9, "3"}, {10, "K1"}, {12, "0"}}, 18));
+  Dispatch(Line(Kind::kOrderReport, {{9, "O1"}, {10, "A"}, {39, "1"}}, 47));
+  Dispatch(Line(Kind::kDeal, {{9, "A"}, {11, "O1"}, {14, "a0901"}, {16, "0"}, {18, "0"}, {22, "1"}},
+                54));
+  Dispatch(Line(Kind::kCancellation, {{9, "O1"}, {10, "A"}}, 47));
+  Dispatch(Line(Kind::kConditionalOrder, {{8, account}, {9, "3"}, {10, "K1"}, {12, "0"}}, 18));
   EXPECT_EQ(Rows("_TableQueryTerm").size(), 1u);
   EXPECT_EQ(Rows("_TableQueryTerm")[0].size(), 2u);
   EXPECT_EQ(Rows("_TableQueryTerm")[0][1], "O1");

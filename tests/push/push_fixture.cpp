@@ -128,10 +128,25 @@ PushFixture::PushFixture() : set(new localdata::GlobalTableSet()) {
   }));
   data.On("_GetLoginInfo", Answer::Do([this](const BusCall& c) {
     auto* info = BusToPointer<requests::LoginInfo*>(c.Item(0).c_str());
+    if (loginInfo) {
+      loginInfo(info);
+      return 1;
+    }
     std::strcpy(info->accountId, account.c_str());
     std::strcpy(info->tradePassword, "pw1");
     std::strcpy(info->loginFormCode, "F01");
     std::strcpy(info->sessionCode, "S99");
+    return 1;
+  }));
+  // A query's rows replace the table (the global-data module keeps a copy).
+  data.On("_ReveiveTableQuery", Answer::Do([this](const BusCall& c) {
+    Table& rows = tables[c.Item(0)];
+    rows.clear();
+    for (auto* row = BusToPointer<const FieldRow*>(c.Item(1).c_str()); row != nullptr; row = row->next) {
+      std::vector<std::string> slots;
+      for (int k = 0; k < row->slotCount; ++k) slots.push_back(SlotText(row, k));
+      rows.push_back(slots);
+    }
     return 1;
   }));
   data.On("_GetGlobalTableSet", Answer::Do([this](const BusCall& c) {
@@ -171,6 +186,7 @@ PushFixture::PushFixture() : set(new localdata::GlobalTableSet()) {
   comm.On("_DoFunction", Answer::Do([this](const BusCall& c) {
     auto* record = BusToPointer<requests::RequestRecord*>(c.Item(0).c_str());
     requestLines.push_back(requests::LineOf(record->requestHead, 0));
+    if (doFunction) return doFunction(record, c);
     if (replyStatus.empty()) {
       if (c.err != nullptr && c.errLen > 14) std::strcpy(c.err, "no connection");
       return 0;

@@ -18,10 +18,14 @@
 #include "push/dispatcher.h"
 #include "push/push_handlers.h"
 #include "push/push_ui.h"
+#include "requests/login_info.h"
 #include "requests/request_record.h"
 #include "tests/kit/fake_hub.h"
+#include "vocabulary/push_fields.h"
 
 namespace push_test {
+
+namespace Kind = vocabulary::push_kind;
 
 using Fields = std::map<int, std::string>;
 using Table = std::vector<std::vector<std::string>>;
@@ -114,6 +118,10 @@ class PushFixture : public ::testing::Test {
   // Status line of the next requests' replies ("_DoFunction"); empty: the bus call fails.
   std::string replyStatus = "A|B|C|Y|20261212|0930|x|x|x|day|";
   std::vector<std::string> requestLines;
+  // When set, answers "_DoFunction" in place of the scripted status line.
+  std::function<int(requests::RequestRecord*, const BusCall&)> doFunction;
+  // When set, fills the login information in place of the fixed test values.
+  std::function<void(requests::LoginInfo*)> loginInfo;
   int disconnectResult = 1;
   struct ContractRow {
     std::string column1, column3, tick;

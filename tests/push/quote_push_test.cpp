@@ -1,6 +1,8 @@
 // Quote push decoding: every field of the line into its offset of the 344-byte record,
 // absolute and base-relative prices, the split volumes, and lines that are short, not
 // terminated or carry non-numbers.
+#include "push/quote_push.h"
+
 #include <gtest/gtest.h>
 
 #include <climits>
@@ -16,11 +18,13 @@
 #include "localdata/code_tables.h"
 #include "localdata/global_table_set.h"
 #include "localdata/quote_record.h"
-#include "push/quote_push.h"
 #include "requests/request_record.h"
 #include "tests/kit/fake_hub.h"
+#include "vocabulary/push_fields.h"
 
 namespace {
+
+namespace QF = vocabulary::quote_field;
 
 using localdata::Quote;
 
@@ -81,11 +85,17 @@ class QuotePushTest : public ::testing::Test {
 
 // Every field of an absolute line lands at its offset, read back by byte offset.
 TEST_F(QuotePushTest, AbsoluteLineFillsEveryOffset) {
-  std::map<int, std::string> f{{9, "A"}, {11, "a0901"}, {12, "名称"},   {13, "3500.26"},
-                               {14, "3501"}, {15, "3510.14"}, {16, "3490"}, {17, "3505.05"},
-                               {18, "77"}, {19, "1.239"}, {21, "3504.9"}, {22, "3505.2"},
-                               {23, "120,15"}, {24, "7"}, {25, "25"}, {26, "26"},
-                               {27, "27"}, {28, "28"}, {31, "31"}, {39, "0"}, {40, "0"}};
+  std::map<int, std::string> f{{QF::kExchangeCode, "A"},   {QF::kContract, "a0901"},
+                               {QF::kName, "名称"},        {QF::kPreSettlement, "3500.26"},
+                               {QF::kPreClose, "3501"},    {QF::kHighest, "3510.14"},
+                               {QF::kLowest, "3490"},      {QF::kLast, "3505.05"},
+                               {QF::kVolume, "77"},        {QF::kTurnover, "1.239"},
+                               {QF::kBid, "3504.9"},       {QF::kAsk, "3505.2"},
+                               {QF::kBidVolume, "120,15"}, {QF::kAskVolume, "7"},
+                               {QF::kSettlement, "25"},    {QF::kAverage, "26"},
+                               {QF::kUpperLimit, "27"},    {QF::kLowerLimit, "28"},
+                               {QF::kOpenInterest, "31"},  {QF::kBasePrice, "0"},
+                               {QF::kDepthFlag, "0"}};
   for (int i = 0; i < 4; ++i) {
     f[41 + 2 * i] = std::to_string(410 + i);
     f[42 + 2 * i] = std::to_string(4200 + i) + ".04";
@@ -139,9 +149,15 @@ TEST_F(QuotePushTest, RelativePricesAndTheDepthFlag) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
-    const Quote q = Decode(Line({{11, c.code}, {13, "2"}, {14, ""}, {39, c.base},
-                                 {40, c.depthFlag}, {41, "5"}, {42, "-0.4"}, {50, "0.4"},
-                                 {49, "6"}}));
+    const Quote q = Decode(Line({{QF::kContract, c.code},
+                                 {QF::kPreSettlement, "2"},
+                                 {QF::kPreClose, ""},
+                                 {QF::kBasePrice, c.base},
+                                 {QF::kDepthFlag, c.depthFlag},
+                                 {QF::bidVolume(0), "5"},
+                                 {QF::bidPrice(0), "-0.4"},
+                                 {QF::askPrice(0), "0.4"},
+                                 {QF::askVolume(0), "6"}}));
     EXPECT_DOUBLE_EQ(q.price88, c.price88);
     EXPECT_DOUBLE_EQ(q.price96, c.price96);
     EXPECT_DOUBLE_EQ(q.depth[0].bidPrice, c.depthBid);
@@ -152,8 +168,14 @@ TEST_F(QuotePushTest, RelativePricesAndTheDepthFlag) {
 }
 
 TEST_F(QuotePushTest, NumbersThatAreNotNumbersReadAsZero) {
-  const Quote q = Decode(Line({{11, "b01"}, {17, "abc"}, {18, "x9"}, {23, "x,y"}, {24, "12,"},
-                               {31, "99999999999"}, {40, "1e300"}, {43, "7z"}}));
+  const Quote q = Decode(Line({{QF::kContract, "b01"},
+                               {QF::kLast, "abc"},
+                               {QF::kVolume, "x9"},
+                               {QF::kBidVolume, "x,y"},
+                               {QF::kAskVolume, "12,"},
+                               {QF::kOpenInterest, "99999999999"},
+                               {QF::kDepthFlag, "1e300"},
+                               {QF::bidVolume(1), "7z"}}));
   EXPECT_DOUBLE_EQ(q.lastPrice, 0);
   EXPECT_EQ(q.number80, 0);
   EXPECT_EQ(q.bidVolume, 0);
@@ -191,7 +213,9 @@ TEST_F(QuotePushTest, ShortAndUnterminatedLinesNeverReadPastTheirBytes) {
   }
   {
     // Field 12 of 1000 bytes with its separator: cut to the 31 bytes of the name.
-    const std::string text = Line({{9, "A"}, {11, "a0901"}, {12, std::string(1000, 'N')}}, 12);
+    const std::string text = Line(
+        {{QF::kExchangeCode, "A"}, {QF::kContract, "a0901"}, {QF::kName, std::string(1000, 'N')}},
+        12);
     const Quote q = Decode(text);
     EXPECT_EQ(std::string(q.name), std::string(31, 'N'));
   }
@@ -214,11 +238,12 @@ TEST_F(QuotePushTest, PricesRoundExactlyAsTheCodeTablesDo) {
     const int d = localdata::decimalsOf(localdata::priceTick(bus, code), 8);
     for (const char* text : texts) {
       SCOPED_TRACE(std::string(code) + " " + text);
-      const Quote absolute = Decode(Line({{11, code}, {13, text}}));
+      const Quote absolute = Decode(Line({{QF::kContract, code}, {QF::kPreSettlement, text}}));
       const double wanted = localdata::roundTo(text, d);
       EXPECT_EQ(std::memcmp(&absolute.price88, &wanted, sizeof wanted), 0)
           << absolute.price88 << " != " << wanted;
-      const Quote relative = Decode(Line({{11, code}, {13, text}, {39, "3500"}}));
+      const Quote relative = Decode(
+          Line({{QF::kContract, code}, {QF::kPreSettlement, text}, {QF::kBasePrice, "3500"}}));
       const double offset = localdata::roundOffset(3500, text, d);
       EXPECT_EQ(std::memcmp(&relative.price88, &offset, sizeof offset), 0)
           << relative.price88 << " != " << offset;
@@ -242,8 +267,11 @@ TEST_F(QuotePushTest, CountsReadAsStrtollReadsThemClampedTo32Bits) {
   for (const std::string& text : texts) {
     SCOPED_TRACE("[" + text.substr(0, 24) + "] of " + std::to_string(text.size()));
     const int32_t wanted = strtollClamped(text);
-    const Quote q = Decode(Line({{11, "zz"}, {18, text}, {23, text + "," + text},
-                                 {24, "4," + text}, {41, text}}));
+    const Quote q = Decode(Line({{QF::kContract, "zz"},
+                                 {QF::kVolume, text},
+                                 {QF::kBidVolume, text + "," + text},
+                                 {QF::kAskVolume, "4," + text},
+                                 {QF::bidVolume(0), text}}));
     EXPECT_EQ(q.number80, wanted);
     EXPECT_EQ(q.depth[0].bidVolume, wanted);
     EXPECT_EQ(q.bidVolume, wanted);
@@ -254,7 +282,7 @@ TEST_F(QuotePushTest, CountsReadAsStrtollReadsThemClampedTo32Bits) {
 }
 
 TEST_F(QuotePushTest, EscapedSeparatorsComeBackInTexts) {
-  const Quote q = Decode(Line({{11, "a0901"}, {12, "x\x01y"}}));
+  const Quote q = Decode(Line({{QF::kContract, "a0901"}, {QF::kName, "x\x01y"}}));
   EXPECT_STREQ(q.name, "x|y");
 }
 
@@ -273,7 +301,11 @@ TEST_F(QuotePushTest, OnQuoteMergesIntoTheWatchList) {
   set->watchList.quoteCount = 1;
   std::strcpy(set->watchList.quotes[0].quote.exchange, "A");
   std::strcpy(set->watchList.quotes[0].quote.code, "a0901");
-  push::onQuote(bus, Line({{9, "A"}, {11, "a0901"}, {12, "n"}, {17, "3505.06"}}).c_str());
+  push::onQuote(bus, Line({{QF::kExchangeCode, "A"},
+                           {QF::kContract, "a0901"},
+                           {QF::kName, "n"},
+                           {QF::kLast, "3505.06"}})
+                         .c_str());
   EXPECT_DOUBLE_EQ(set->watchList.quotes[0].quote.lastPrice, 3505.1);
   EXPECT_EQ(changed, std::vector<std::string>{"a0901"});
 }
