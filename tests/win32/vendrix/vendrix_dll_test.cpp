@@ -20,6 +20,7 @@
 #include "modules/vendrix/vendrix_api.h"
 #include "modules/vendrix/vendrix_texts.h"
 #include "modules/vendrix/version_decision.h"
+#include "tests/kit/win32/text_fit.h"
 #include "tests/kit/win32/window_shot.h"
 
 namespace {
@@ -360,6 +361,7 @@ TEST(VendrixDll, ReminderAsksWhetherToUpgradeNow) {
       EXPECT_NE(::GetDlgItem(box, IDNO), nullptr);
       if (c.shot != nullptr && text != nullptr) {
         EXPECT_TRUE(CaptureOnceShown(box, text, ArtifactsDir() + "\\" + c.shot));
+        ExpectTextsFit(box, "reminder");
       }
       ::PostMessageA(box, WM_COMMAND, MAKEWPARAM(c.button, BN_CLICKED),
                      reinterpret_cast<LPARAM>(::GetDlgItem(box, c.button)));
