@@ -266,7 +266,14 @@ FakeGlobalData::FakeGlobalData(FakeHub& hub)
   });
 }
 
-FakeGlobalData::~FakeGlobalData() {
+FakeGlobalData::~FakeGlobalData() { FreeSetBlocks(); }
+
+void FakeGlobalData::ResetSet() {
+  FreeSetBlocks();
+  set.reset(new localdata::GlobalTableSet());
+}
+
+void FakeGlobalData::FreeSetBlocks() {
   if (!set) return;
   for (localdata::ListBlock* block : {set->exchanges, set->orderTypes, set->strategies,
                                       set->combinedContracts, set->combinedOrders}) {

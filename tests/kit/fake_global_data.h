@@ -104,6 +104,8 @@ class FakeGlobalData {
   // The global table set "_GetGlobalTableSet" hands out; hasSet false answers null.
   std::unique_ptr<localdata::GlobalTableSet> set;
   bool hasSet = true;
+  // Frees the blocks the set points to and starts a zeroed one, as a new session does.
+  void ResetSet();
 
   // Rows of a table, as the tests read them.
   Table& Rows(const std::string& table) { return tables[table]; }
@@ -113,6 +115,7 @@ class FakeGlobalData {
 
  private:
   void On(const std::string& command, std::function<int(const BusCall&)> action);
+  void FreeSetBlocks();
 
   FakeHub& hub_;
 };
