@@ -28,6 +28,8 @@ struct SequenceFilter {
   std::vector<std::string> ignoredCommands{"_AllocGlobalMemory", "_FreeGlobalMemory"};
   // Targets left out entirely.
   std::vector<std::string> ignoredTargets;
+  // When not empty, only calls to these targets take part.
+  std::vector<std::string> onlyTargets;
 };
 
 // The recorded calls that pass the filter, one line each ("target command item|item|").

@@ -12,10 +12,12 @@
 
 #include <cstdint>
 #include <deque>
+#include <functional>
 #include <map>
 #include <string>
 #include <vector>
 
+#include "bus/contracts/communication_commands.h"
 #include "requests/request_record.h"
 #include "tests/kit/fake_hub.h"
 
@@ -48,7 +50,10 @@ struct SentRequest {
   int callerValue = -1;
   std::string replyModule;
   std::string replyCommand;
-  requests::RequestRecord* record = nullptr;  // valid only while the caller owns it
+  // Valid while its owner keeps it: the caller after "_DoFunction" or a refused
+  // "_SADoFunction", this module after an accepted "_SADoFunction" (until FreeRecords or
+  // until "_ReceiveComData" hands it on).
+  requests::RequestRecord* record = nullptr;
 };
 
 // One gateway login ("_LoginExch" or "_LoginQuo").
@@ -63,7 +68,9 @@ class FakeCommunication {
 
   // Answers on hub from now on; the hub must outlive it.
   explicit FakeCommunication(FakeHub& hub);
-  ~FakeCommunication();  // frees records still queued
+  ~FakeCommunication();  // frees records still queued or kept
+  FakeCommunication(const FakeCommunication&) = delete;
+  FakeCommunication& operator=(const FakeCommunication&) = delete;
 
   // The reply of every later request with that name (the last scripted one repeats); a
   // name without a script gets defaultReply.
@@ -71,6 +78,13 @@ class FakeCommunication {
   // Replies used in turn for that name, the last one repeating.
   void ScriptInTurn(const std::string& requestName, const std::vector<Reply>& replies);
   Reply defaultReply{.lines = {"A|B|C|Y|0|成功|"}};
+  // When set, makes the reply of every request in place of the scripts (a back end
+  // behind the fake).
+  std::function<Reply(const SentRequest&)> replyFor;
+
+  // "_SADoFunction" hands the record over: when its reply attaches, the record goes to
+  // the queue of "_ReceiveComData" as a delayed reply (the reply chained); otherwise the
+  // module keeps it. A refused one stays with the caller.
 
   // The reply lines of "_LoginExch" / "_LoginQuo" in turn, the last repeating; an empty
   // line makes the bus call fail with loginError.
@@ -89,35 +103,48 @@ class FakeCommunication {
   requests::RequestRecord* MakeRecord(const std::string& line, const char* replyModule = "",
                                       const char* replyCommand = "_ReceivePushData");
   void Push(const std::string& line) { received_.push_back(MakeRecord(line)); }
+  // Queues a record as it is (a damaged one, a delayed reply made by the test).
+  void Queue(requests::RequestRecord* record) { received_.push_back(record); }
   std::size_t Queued() const { return received_.size(); }
+  // Records handed over with "_SADoFunction" that no reply went with.
+  std::size_t Kept() const { return kept_.size(); }
+  // Frees every record still queued or kept, as the module does when it ends; tests
+  // call it before they count the hub's blocks.
+  void FreeRecords();
 
   // A reply block allocated through the hub, as the module chains it.
   requests::LineBlock* MakeBlock(const Reply& reply);
 
   // The two callbacks "_Initialize" handed over (null before).
-  ConnectionStatusCallback statusCallback = nullptr;
-  LineCallback lineCallback = nullptr;
+  comm::ConnectionStatusCallback statusCallback = nullptr;
+  comm::LineCallback lineCallback = nullptr;
   std::vector<std::string> initializeItems;
-  // Calls the connection-status callback from another thread and waits for it.
-  void RaiseConnectionEvent(int gateway, int status);
+  // Calls the connection-status callback from another thread and waits for it; its
+  // result (0, and a test failure, when "_Initialize" gave none).
+  int RaiseConnectionEvent(int gateway, int status);
+  // Calls the line callback from another thread and waits for it; its result.
+  int RaiseLine(const std::string& line);
 
   // Other answers.
   int initializeResult = 1;
   std::string initializeError = "通讯模块初始化失败";
   int terminateResult = 1;
   std::string terminateError = "通讯线程退出失败";
-  uint32_t nextRequestNumber = 4711;  // "_MakeRequestNo"; 0 makes it fail
+  uint32_t nextRequestNumber = 4711;  // every "_MakeRequestNo" hands it out; 0 makes it fail
   std::vector<std::pair<int32_t, int32_t>> certPolicy;  // (certificate type, password flag)
-  std::vector<int> disconnected;
+  std::vector<int> disconnected;  // gateways of "_Disconnect", in order
+  int disconnectResult = 1;
 
  private:
   int AnswerRequest(const BusCall& call, const char* command);
   int AnswerLogin(const BusCall& call, std::deque<std::string>& replies,
                   std::vector<GatewayLogin>& calls);
+  Reply ReplyTo(const SentRequest& request);
 
   FakeHub& hub_;
   std::map<std::string, std::deque<Reply>> script_;
   std::deque<requests::RequestRecord*> received_;
+  std::vector<requests::RequestRecord*> kept_;
 };
 
 }  // namespace kit

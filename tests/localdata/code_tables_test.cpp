@@ -4,15 +4,13 @@
 #include <string>
 #include <vector>
 
-#include "bus/bus_value.h"
 #include "localdata/code_tables.h"
-#include "requests/request_record.h"
+#include "tests/kit/fake_global_data.h"
 #include "tests/kit/fake_hub.h"
 
 namespace {
 
 using localdata::decimalsOf;
-using requests::FieldRow;
 
 struct CodeCase {
   const char* (*convert)(const char*);
@@ -140,52 +138,45 @@ TEST(CodeTables, RoundOffsetAddsTheBase) {
   EXPECT_DOUBLE_EQ(localdata::roundOffset(1, nullptr, 0), 0.0);
 }
 
-// A fake "_GlobalData" answering "_GetContractInfo" with hub-allocated rows of 13 slots:
-// {column 1, code, column 3, tick}.
+// The kit's "_GlobalData" answering "_GetContractInfo" with rows of 13 slots:
+// {column 1, code, column 3, tick}, every row whose code begins with the asked one.
 class ContractLookupTest : public ::testing::Test {
  protected:
   struct Row {
     std::string column1, code, column3, tick;
   };
 
-  ContractLookupTest() {
-    hub.Module("_GlobalData").On("_GetContractInfo", Answer::Do([this](const BusCall& c) {
-      askedCodes.push_back(c.Item(1));
-      EXPECT_EQ(c.Count(), 3);
-      FieldRow* head = nullptr;
-      FieldRow* last = nullptr;
-      for (const Row& r : rows) {
-        auto* row = static_cast<FieldRow*>(hub.Allocate(requests::FieldRowSize(13)));
-        row->slotCount = row->filledCount = 13;
-        std::strncpy(requests::SlotOf(row, 1), r.column1.c_str(), 1023);
-        std::strncpy(requests::SlotOf(row, 2), r.code.c_str(), 1023);
-        std::strncpy(requests::SlotOf(row, 3), r.column3.c_str(), 1023);
-        std::strncpy(requests::SlotOf(row, 12), r.tick.c_str(), 1023);
-        row->previous = last;
-        (last ? last->next : head) = row;
-        last = row;
-      }
-      const uint32_t address = static_cast<uint32_t>(AddressToBus(head));
-      std::memcpy(c.out, &address, 4);
-      return 1;
-    }));
+  // The module's contract rows, in this order, duplicates kept.
+  void SetRows(const std::vector<Row>& rows) {
+    data.contracts.clear();
+    for (const Row& r : rows) data.contracts.push_back({r.code, r.column1, r.column3, r.tick});
+  }
+
+  std::vector<std::string> AskedCodes() const {
+    std::vector<std::string> codes;
+    for (const RecordedCall& call : hub.CallsTo("_GlobalData", "_GetContractInfo")) {
+      EXPECT_EQ(call.items.size(), 3u);
+      codes.push_back(call.items.size() > 1 ? call.items[1] : "");
+    }
+    return codes;
   }
 
   void TearDown() override {
+    AskedCodes();  // every call had its three items
     EXPECT_EQ(hub.LiveBlocks(), 0u) << "row chain not freed";
     EXPECT_EQ(hub.BadFrees(), 0);
   }
 
   FakeHub hub;
+  kit::FakeGlobalData data{hub};
   BusEntry bus = FakeHub::Entry();
-  std::vector<Row> rows;
-  std::vector<std::string> askedCodes;
 };
 
 TEST_F(ContractLookupTest, PriceTickAndItsDecimals) {
-  rows = {{"a", "cu1601", "x", "10"},   {"b", "IF1601", "y", "0.2"},  {"c", "au1601", "z", "0.05"},
-          {"d", "ZZ", "", "0.00004"},   {"e", "T1", "", "0.005"},      {"f", "TT", "", "0.00005"},
-          {"g", "IF1601", "dup", "99"}, {"h", "neg", "", "-0.2"}};
+  // "T10" comes first in the rows of "T1": the lookup must pass over it.
+  SetRows({{"a", "cu1601", "x", "10"},   {"b", "IF1601", "y", "0.2"},  {"c", "au1601", "z", "0.05"},
+           {"d", "ZZ", "", "0.00004"},   {"t", "T10", "", "7"},         {"e", "T1", "", "0.005"},
+           {"f", "TT", "", "0.00005"},   {"g", "IF1601", "dup", "99"}, {"h", "neg", "", "-0.2"}});
   struct TickCase {
     const char* code;
     double tick;
@@ -201,14 +192,15 @@ TEST_F(ContractLookupTest, PriceTickAndItsDecimals) {
     EXPECT_NEAR(tick, c.tick, 1e-12) << c.code;
     EXPECT_EQ(decimalsOf(tick, 8), c.decimals) << c.code;
   }
-  EXPECT_EQ(askedCodes.front(), "cu1601");
+  ASSERT_FALSE(AskedCodes().empty());
+  EXPECT_EQ(AskedCodes().front(), "cu1601");
 }
 
 TEST_F(ContractLookupTest, ContractColumnsOfTheFirstMatchingRow) {
-  rows = {{"Copper", "cu1601", "SHFE", "10"},
-          {"First", "IF1601", "CFFEX", "0.2"},
-          {"Second", "IF1601", "other", "0.2"},
-          {"ABCDEFGHIJKLMNOPQRST", "long", "0123456789abcdefXYZ", "1"}};
+  SetRows({{"Copper", "cu1601", "SHFE", "10"},
+           {"First", "IF1601", "CFFEX", "0.2"},
+           {"Second", "IF1601", "other", "0.2"},
+           {"ABCDEFGHIJKLMNOPQRST", "long", "0123456789abcdefXYZ", "1"}});
   EXPECT_EQ(localdata::contractColumn1(bus, "IF1601"), "First");
   EXPECT_EQ(localdata::contractColumn3(bus, "IF1601"), "CFFEX");
   EXPECT_EQ(localdata::contractColumn1(bus, "long"), "ABCDEFGHIJKLMNOP");
@@ -220,7 +212,7 @@ TEST_F(ContractLookupTest, ContractColumnsOfTheFirstMatchingRow) {
 TEST_F(ContractLookupTest, NoRowsOrAFailingModuleGiveTheDefaults) {
   EXPECT_EQ(localdata::priceTick(bus, "cu1601"), 1.0);
   EXPECT_EQ(localdata::contractColumn1(bus, "cu1601"), "");
-  hub.Module("_GlobalData").On("_GetContractInfo", Answer::Returns(0));
+  data.refused.insert("_GetContractInfo");
   EXPECT_EQ(localdata::priceTick(bus, "cu1601"), 1.0);
   EXPECT_EQ(localdata::contractColumn3(bus, "cu1601"), "");
 }

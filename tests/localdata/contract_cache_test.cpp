@@ -20,33 +20,34 @@ const std::vector<std::string> kContractLines = {
 
 class ContractCacheTest : public CacheTest {
  protected:
-  ContractCacheTest() { replies[kContractQuery] = Reply{.lines = kContractLines}; }
+  ContractCacheTest() { comm.Script(kContractQuery, Reply{.lines = kContractLines}); }
 
   std::string Path() const { return localdata::joinPath(folder, localdata::kContractCacheFile); }
 
   // One load; returns its result and how many queries it sent.
   std::pair<int, int> Load() {
-    const std::size_t before = queried.size();
+    const std::size_t before = Queried();
     const int result = Cache().LoadContracts(err, sizeof err);
-    return {result, static_cast<int>(queried.size() - before)};
+    return {result, static_cast<int>(Queried() - before)};
   }
 };
 
 TEST_F(ContractCacheTest, QueryWritesTheCacheByteForByteAndTheNextLoadUsesIt) {
   EXPECT_EQ(Load(), std::make_pair(1, 1));
-  ASSERT_EQ(received.size(), 1u);
-  EXPECT_EQ(received[0].first, "_TableQueryVariety");
-  ASSERT_EQ(received[0].second.size(), 2u);
-  EXPECT_EQ(received[0].second[0].size(), 18u);
-  EXPECT_EQ(received[0].second[0][0], "NameIF1601");
-  EXPECT_EQ(received[0].second[0][11], "0.2");
-  EXPECT_EQ(received[0].second[1][17], "v21");
+  ASSERT_EQ(data.received, std::vector<std::string>{"_TableQueryVariety"});
+  const kit::Table fromQuery = data.Rows("_TableQueryVariety");
+  ASSERT_EQ(fromQuery.size(), 2u);
+  EXPECT_EQ(fromQuery[0].size(), 18u);
+  EXPECT_EQ(fromQuery[0][0], "NameIF1601");
+  EXPECT_EQ(fromQuery[0][11], "0.2");
+  EXPECT_EQ(fromQuery[1][17], "v21");
   EXPECT_EQ(ReadFile(Path()), ExpectedFile(kContractLines));
   EXPECT_FALSE(std::filesystem::exists(Path() + ".tmp"));
 
   EXPECT_EQ(Load(), std::make_pair(1, 0)) << err;
-  ASSERT_EQ(received.size(), 2u);
-  EXPECT_EQ(received[1].second, received[0].second) << "cache lines unpack like the live reply";
+  ASSERT_EQ(data.received.size(), 2u);
+  EXPECT_EQ(data.received[1], "_TableQueryVariety");
+  EXPECT_EQ(data.Rows("_TableQueryVariety"), fromQuery) << "cache lines unpack like the live reply";
   EXPECT_EQ(ReadFile(Path()), ExpectedFile(kContractLines));
 }
 
@@ -82,14 +83,14 @@ TEST_F(ContractCacheTest, KeySelectsQueryOrCache) {
   };
   ASSERT_EQ(Load().second, 1);
   for (const KeyCase& c : cases) {
-    date = c.date;
+    SetDate(c.date);
     SetServerText(c.server);
-    serverNumber = c.number;
+    SetServerNumber(c.number);
     EXPECT_EQ(Load(), std::make_pair(1, c.queries ? 1 : 0)) << c.what;
     EXPECT_EQ(ReadFile(Path()), ExpectedFile(kContractLines)) << c.what << ": rewritten for the key";
   }
   // Bytes after the server text's terminator are stored but not compared.
-  serverField[10] = 'Q';
+  ServerField()[10] = 'Q';
   EXPECT_EQ(Load(), std::make_pair(1, 0));
 }
 
@@ -197,11 +198,12 @@ TEST_F(ContractCacheTest, ACacheThatCannotServeGivesWayToTheQuery) {
   const std::string valid = ReadFile(Path());
   for (const Case& c : cases) {
     if (!c.file.empty()) WriteFile(Path(), c.file);
-    received.clear();
+    data.received.clear();
+    data.tables.clear();
     if (c.failAllocation >= 0) hub.FailAllocationAt(c.failAllocation);
     EXPECT_EQ(Load(), std::make_pair(1, 1)) << c.what;
-    ASSERT_EQ(received.size(), 1u) << c.what << ": the table is received once";
-    EXPECT_EQ(received[0].second.size(), 2u) << c.what;
+    ASSERT_EQ(data.received.size(), 1u) << c.what << ": the table is received once";
+    EXPECT_EQ(data.Rows(data.received[0]).size(), 2u) << c.what;
     EXPECT_EQ(ReadFile(Path()), valid) << c.what << ": rewritten by the query";
   }
 }
@@ -212,7 +214,7 @@ TEST_F(ContractCacheTest, RowsThatCannotBeUnpackedFailWithAText) {
   hub.FailAllocationAt(2);
   EXPECT_EQ(Load(), std::make_pair(0, 1));
   EXPECT_STREQ(err, "查询合约时，申请内存失败！");
-  EXPECT_TRUE(received.empty());
+  EXPECT_TRUE(data.received.empty());
   EXPECT_FALSE(std::filesystem::exists(Path()));
 }
 
@@ -232,19 +234,19 @@ TEST_F(ContractCacheTest, QueryFailuresKeepTheOldFile) {
   const std::string stale = "an old cache of another day";
   for (const FailCase& c : cases) {
     WriteFile(Path(), stale);
-    replies[kContractQuery] = c.reply;
+    comm.Script(kContractQuery, c.reply);
     std::memset(err, 0, sizeof err);
     EXPECT_EQ(Load(), std::make_pair(0, 1)) << c.what;
     EXPECT_EQ(std::string(err), c.text) << c.what;
     EXPECT_EQ(ReadFile(Path()), stale) << c.what;
   }
-  EXPECT_TRUE(received.empty());
+  EXPECT_TRUE(data.received.empty());
 }
 
 TEST_F(ContractCacheTest, UnknownKeyNeitherReadsNorWritesTheCache) {
   ASSERT_EQ(Load().first, 1);
-  serverGroupResult = 0;
-  date = "20260106";
+  data.serverGroupResult = 0;
+  SetDate("20260106");
   EXPECT_EQ(Load(), std::make_pair(1, 1));
   EXPECT_EQ(ReadFile(Path()).substr(0, 8), "20260105") << "no file written under an unknown key";
 }
@@ -305,7 +307,7 @@ const std::vector<std::string> kCombinedLines = {
 class CombinedCacheTest : public CacheTest {
  protected:
   CombinedCacheTest() {
-    replies[kCombinedQuery] = Reply{.lines = kCombinedLines};
+    comm.Script(kCombinedQuery, Reply{.lines = kCombinedLines});
     for (const char* code : {"A", "B", "C"}) {
       localdata::ExchangeRecord exchange{};
       std::strcpy(exchange.code, code);
@@ -319,28 +321,28 @@ class CombinedCacheTest : public CacheTest {
   }
 
   std::pair<int, int> Load() {
-    const std::size_t before = queried.size();
+    const std::size_t before = Queried();
     const int result = Cache().LoadCombinedContracts(err, sizeof err);
-    return {result, static_cast<int>(queried.size() - before)};
+    return {result, static_cast<int>(Queried() - before)};
   }
 
   std::string Marks() const {
     std::string marks;
-    for (int i = 0; i < localdata::listCount(set.exchanges); ++i) {
-      marks += localdata::listEntry<localdata::ExchangeRecord>(set.exchanges, i)->combinationMark ? '1' : '0';
+    for (int i = 0; i < localdata::listCount(data.set->exchanges); ++i) {
+      marks += localdata::listEntry<localdata::ExchangeRecord>(data.set->exchanges, i)->combinationMark ? '1' : '0';
     }
     return marks;
   }
 
   const localdata::CombinedContractRecord& Contract(int i) const {
-    return *localdata::listEntry<localdata::CombinedContractRecord>(set.combinedContracts, i);
+    return *localdata::listEntry<localdata::CombinedContractRecord>(data.set->combinedContracts, i);
   }
 };
 
 TEST_F(CombinedCacheTest, QueryFillsTheListMarksExchangesAndWritesTheCache) {
   EXPECT_EQ(Load(), std::make_pair(1, 1));
   EXPECT_EQ(Marks(), "101");
-  ASSERT_EQ(localdata::listCount(set.combinedContracts), 3);
+  ASSERT_EQ(localdata::listCount(data.set->combinedContracts), 3);
   const auto& first = Contract(0);
   EXPECT_STREQ(first.exchangeCode, "A");
   EXPECT_STREQ(first.text2, "SP IF01&I") << "cut to 9 characters";
@@ -359,7 +361,7 @@ TEST_F(CombinedCacheTest, QueryFillsTheListMarksExchangesAndWritesTheCache) {
 
   // The next login of the day reads the file: the same records again, no query.
   EXPECT_EQ(Load(), std::make_pair(1, 0));
-  ASSERT_EQ(localdata::listCount(set.combinedContracts), 6);
+  ASSERT_EQ(localdata::listCount(data.set->combinedContracts), 6);
   for (int i = 0; i < 3; ++i) {
     EXPECT_EQ(std::memcmp(&Contract(i), &Contract(i + 3), sizeof(localdata::CombinedContractRecord)), 0) << i;
   }
@@ -413,7 +415,7 @@ TEST_F(CombinedCacheTest, QueryFailuresAreLoggedAndShown) {
   std::filesystem::create_directories(folder);
   for (const FailCase& c : cases) {
     WriteFile(Path(), "stale");
-    replies[kCombinedQuery] = c.reply;
+    comm.Script(kCombinedQuery, c.reply);
     prompts.clear();
     hub.ClearCalls();
     EXPECT_EQ(Load(), std::make_pair(0, 1)) << c.what;
@@ -425,7 +427,7 @@ TEST_F(CombinedCacheTest, QueryFailuresAreLoggedAndShown) {
     EXPECT_EQ(ReadFile(Path()), "stale") << c.what;
   }
   EXPECT_EQ(Marks(), "111") << "marks untouched";
-  EXPECT_EQ(set.combinedContracts, nullptr);
+  EXPECT_EQ(data.set->combinedContracts, nullptr);
 }
 
 TEST_F(CombinedCacheTest, RowsThatCannotBeUnpackedStillSucceedWithoutCaching) {
@@ -436,15 +438,15 @@ TEST_F(CombinedCacheTest, RowsThatCannotBeUnpackedStillSucceedWithoutCaching) {
   EXPECT_EQ(Load(), std::make_pair(1, 1));
   EXPECT_EQ(ReadFile(Path()), "stale");
   EXPECT_EQ(Marks(), "111") << "marks are rebuilt only from unpacked rows";
-  EXPECT_EQ(set.combinedContracts, nullptr);
+  EXPECT_EQ(data.set->combinedContracts, nullptr);
 
   // From the cache: the block, then the rows. A cache whose rows cannot be unpacked
   // gives way to the query.
   ASSERT_EQ(Load().first, 1);
-  EXPECT_EQ(localdata::listCount(set.combinedContracts), 3);
+  EXPECT_EQ(localdata::listCount(data.set->combinedContracts), 3);
   hub.FailAllocationAt(1);
   EXPECT_EQ(Load(), std::make_pair(1, 1));
-  EXPECT_EQ(localdata::listCount(set.combinedContracts), 6);
+  EXPECT_EQ(localdata::listCount(data.set->combinedContracts), 6);
   EXPECT_EQ(ReadFile(Path()), ExpectedFile(kCombinedLines));
 }
 

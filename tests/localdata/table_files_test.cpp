@@ -23,6 +23,7 @@
 #include "localdata/file_system.h"
 #include "localdata/global_table_set.h"
 #include "localdata/table_files.h"
+#include "tests/kit/fake_global_data.h"
 #include "tests/kit/fake_hub.h"
 
 namespace {
@@ -61,7 +62,7 @@ void AppendInt(std::string* bytes, int32_t value) {
 
 class TableFilesTest : public ::testing::Test {
  protected:
-  TableFilesTest() : heap_(GlobalMemory{&CountingAlloc, &CountingFree}), set(new GlobalTableSet()) {
+  TableFilesTest() : heap_(GlobalMemory{&CountingAlloc, &CountingFree}) {
     liveHeapBlocks() = 0;
     const auto* info = ::testing::UnitTest::GetInstance()->current_test_info();
     root = (std::filesystem::path(::testing::TempDir()) /
@@ -69,17 +70,10 @@ class TableFilesTest : public ::testing::Test {
              std::to_string(std::chrono::steady_clock::now().time_since_epoch().count())))
                .string();
     folder = root + "/config/Common";
-    hub.Module("_GlobalData").On("_GetGlobalTableSet", Answer::Do([this](const BusCall& c) {
-      const uint32_t address = static_cast<uint32_t>(AddressToBus(set.get()));
-      std::memcpy(c.out, &address, 4);
-      return 1;
-    }));
   }
 
   ~TableFilesTest() override {
-    FreeTable(&set->watchList.contractGroups);
-    FreeTable(&set->watchList.combinationGroups);
-    if (set->batchRelations.relations != nullptr) GlobalZeroFree(set->batchRelations.relations);
+    data.ResetSet();  // every table and the relation block, through the counting heap
     EXPECT_EQ(liveHeapBlocks(), 0) << "global-heap blocks leaked";
     std::error_code ignored;
     std::filesystem::remove_all(root, ignored);
@@ -132,8 +126,8 @@ class TableFilesTest : public ::testing::Test {
 
   ScopedGlobalMemory heap_;
   FakeHub hub;
+  kit::FakeGlobalData data{hub};
   BusEntry bus = FakeHub::Entry();
-  std::unique_ptr<GlobalTableSet> set;
   std::string root;
   std::string folder;
 };
@@ -142,11 +136,11 @@ TEST_F(TableFilesTest, WatchListRoundTripsByteForByte) {
   EXPECT_EQ(localdata::SaveWatchList(bus), 0) << "no path before a load";
   EXPECT_EQ(localdata::LoadWatchList(bus, folder.c_str(), -1), 1);
   EXPECT_TRUE(std::filesystem::is_directory(folder));
-  EXPECT_EQ(set->watchList.leadingWord, -1);
-  EXPECT_EQ(std::string(set->watchList.path), WatchPath());
+  EXPECT_EQ(data.set->watchList.leadingWord, -1);
+  EXPECT_EQ(std::string(data.set->watchList.path), WatchPath());
 
-  set->watchList.leadingWord = 5;
-  set->watchList.contractGroups =
+  data.set->watchList.leadingWord = 5;
+  data.set->watchList.contractGroups =
       MakeTable(0, {MakeGroup("SHFE", 2, 1), MakeGroup("A", 9, 0), MakeGroup("B", 0, 0)});
   // combination groups stay absent: written as 12 zero bytes
   ASSERT_EQ(localdata::SaveWatchList(bus), 1);
@@ -161,11 +155,11 @@ TEST_F(TableFilesTest, WatchListRoundTripsByteForByte) {
   expected.append(12, '\0');
   EXPECT_EQ(ReadFile(WatchPath()), expected);
 
-  FreeTable(&set->watchList.contractGroups);
-  set->watchList.leadingWord = 0;
+  FreeTable(&data.set->watchList.contractGroups);
+  data.set->watchList.leadingWord = 0;
   ASSERT_EQ(localdata::LoadWatchList(bus, folder.c_str(), -1), 1);
-  EXPECT_EQ(set->watchList.leadingWord, 5);
-  const GroupTable* contracts = set->watchList.contractGroups;
+  EXPECT_EQ(data.set->watchList.leadingWord, 5);
+  const GroupTable* contracts = data.set->watchList.contractGroups;
   ASSERT_NE(contracts, nullptr);
   EXPECT_EQ(contracts->capacity, 10);
   ASSERT_EQ(contracts->count, 3);
@@ -174,7 +168,7 @@ TEST_F(TableFilesTest, WatchListRoundTripsByteForByte) {
   EXPECT_EQ(shfe->exchangeGroup, 0) << "cleared on reading";
   EXPECT_EQ(localdata::groupAt(contracts, 1)->capacity, 10);
   EXPECT_EQ(localdata::groupAt(contracts, 1)->word40, 77) << "kept without an item limit";
-  const GroupTable* combinations = set->watchList.combinationGroups;
+  const GroupTable* combinations = data.set->watchList.combinationGroups;
   ASSERT_NE(combinations, nullptr);
   EXPECT_EQ(combinations->count, 0);
   EXPECT_EQ(combinations->capacity, 10);
@@ -199,7 +193,7 @@ TEST_F(TableFilesTest, ItemLimitCutsGroupsAtLoad) {
   std::filesystem::create_directories(folder);
   WriteFile(WatchPath(), file);
   ASSERT_EQ(localdata::LoadWatchList(bus, folder.c_str(), 6), 1);
-  const GroupTable* table = set->watchList.contractGroups;
+  const GroupTable* table = data.set->watchList.contractGroups;
   ASSERT_EQ(table->count, 2);
   const WatchGroup* a = localdata::groupAt(table, 0);
   const WatchGroup* b = localdata::groupAt(table, 1);
@@ -262,18 +256,18 @@ TEST_F(TableFilesTest, DamagedWatchListFilesKeepWhatCanBeRead) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
     WriteFile(WatchPath(), c.bytes);
-    set->watchList.contractGroups = nullptr;
-    set->watchList.combinationGroups = nullptr;
-    set->watchList.leadingWord = 3;
+    data.set->watchList.contractGroups = nullptr;
+    data.set->watchList.combinationGroups = nullptr;
+    data.set->watchList.leadingWord = 3;
     hub.ClearCalls();
     EXPECT_EQ(localdata::LoadWatchList(bus, folder.c_str(), -1), 1);
-    const GroupTable* contracts = set->watchList.contractGroups;
+    const GroupTable* contracts = data.set->watchList.contractGroups;
     if (c.groups < 0) {
       EXPECT_EQ(contracts, nullptr);
-      EXPECT_EQ(set->watchList.leadingWord, -1);
+      EXPECT_EQ(data.set->watchList.leadingWord, -1);
     } else {
       ASSERT_NE(contracts, nullptr);
-      EXPECT_EQ(set->watchList.leadingWord, 0);
+      EXPECT_EQ(data.set->watchList.leadingWord, 0);
       ASSERT_EQ(contracts->count, c.groups);
       if (c.groups > 0) {
         const WatchGroup* group = localdata::groupAt(contracts, 0);
@@ -282,13 +276,13 @@ TEST_F(TableFilesTest, DamagedWatchListFilesKeepWhatCanBeRead) {
         EXPECT_EQ(reinterpret_cast<const char*>(group + 1)[c.items * 32 - 1], 'i');
       }
     }
-    EXPECT_EQ(set->watchList.combinationGroups != nullptr, c.combinations);
+    EXPECT_EQ(data.set->watchList.combinationGroups != nullptr, c.combinations);
     const auto logged = hub.CallsTo("_FrameWindow", "_WriteErrorLog");
     ASSERT_EQ(logged.size(), 1u) << "the damage is logged";
     EXPECT_EQ(logged[0].items[0], "1");
     EXPECT_NE(logged[0].items[1].find(WatchPath()), std::string::npos);
-    FreeTable(&set->watchList.contractGroups);
-    FreeTable(&set->watchList.combinationGroups);
+    FreeTable(&data.set->watchList.contractGroups);
+    FreeTable(&data.set->watchList.combinationGroups);
   }
 }
 
@@ -329,7 +323,7 @@ TEST_F(TableFilesTest, SaveMovesADamagedFileAsideFirst) {
   EXPECT_EQ(ReadFile(WatchPath()), expected);
 
   // Read whole now: the next save replaces it without moving anything aside.
-  FreeTable(&set->watchList.contractGroups);
+  FreeTable(&data.set->watchList.contractGroups);
   ASSERT_EQ(localdata::LoadWatchList(bus, folder.c_str(), -1), 1);
   hub.ClearCalls();
   ASSERT_EQ(localdata::SaveWatchList(bus), 1);
@@ -383,9 +377,9 @@ TEST_F(TableFilesTest, BatchRelationsOfTheSameDayRoundTrip) {
   EXPECT_EQ(localdata::SaveBatchRelations(bus, RecordingLock::Lock()), 0) << "no path or key yet";
 
   ASSERT_EQ(localdata::LoadBatchRelations(bus, folder.c_str(), "20260105"), 1);
-  EXPECT_EQ(set->batchRelations.relations, nullptr);
-  EXPECT_EQ(std::string(set->batchRelations.path), path);
-  EXPECT_STREQ(set->batchRelations.key, "20260105");
+  EXPECT_EQ(data.set->batchRelations.relations, nullptr);
+  EXPECT_EQ(std::string(data.set->batchRelations.path), path);
+  EXPECT_STREQ(data.set->batchRelations.key, "20260105");
 
   // No block: an empty block of 10 records, written while the lock is held.
   ASSERT_EQ(localdata::SaveBatchRelations(bus, RecordingLock::Lock()), 1);
@@ -394,13 +388,13 @@ TEST_F(TableFilesTest, BatchRelationsOfTheSameDayRoundTrip) {
 
   const std::string file = RelationFile("20260105", 4, 3, {5, 0xFFFFFFF0u, 7, 0xFFFFFFFFu});
   WriteFile(path, file);
-  set->batchRelations.highestNumber = 1;
+  data.set->batchRelations.highestNumber = 1;
   ASSERT_EQ(localdata::LoadBatchRelations(bus, folder.c_str(), "20260105"), 1);
-  const RelationBlock* block = set->batchRelations.relations;
+  const RelationBlock* block = data.set->batchRelations.relations;
   ASSERT_NE(block, nullptr);
   EXPECT_EQ(block->capacity, 4);
   EXPECT_EQ(block->count, 3);
-  EXPECT_EQ(set->batchRelations.highestNumber, 0xFFFFFFF0u) << "unsigned, unused records ignored";
+  EXPECT_EQ(data.set->batchRelations.highestNumber, 0xFFFFFFF0u) << "unsigned, unused records ignored";
   ASSERT_EQ(localdata::SaveBatchRelations(bus, RecordingLock::Lock()), 1);
   EXPECT_EQ(ReadFile(path), file);
 }
@@ -408,11 +402,11 @@ TEST_F(TableFilesTest, BatchRelationsOfTheSameDayRoundTrip) {
 TEST_F(TableFilesTest, AnotherDaysRelationsAreDroppedAndOverwritten) {
   std::filesystem::create_directories(folder);
   WriteFile(RelationPath(), RelationFile("20260104", 1, 1, {9}));
-  set->batchRelations.relations = static_cast<RelationBlock*>(GlobalZeroAlloc(8 + 52));
-  set->batchRelations.highestNumber = 4;
+  data.set->batchRelations.relations = static_cast<RelationBlock*>(GlobalZeroAlloc(8 + 52));
+  data.set->batchRelations.highestNumber = 4;
   ASSERT_EQ(localdata::LoadBatchRelations(bus, folder.c_str(), "20260105"), 1);
-  EXPECT_EQ(set->batchRelations.relations, nullptr);
-  EXPECT_EQ(set->batchRelations.highestNumber, 0u);
+  EXPECT_EQ(data.set->batchRelations.relations, nullptr);
+  EXPECT_EQ(data.set->batchRelations.highestNumber, 0u);
   std::string path = RelationPath();
   RecordingLock::path = &path;
   ASSERT_EQ(localdata::SaveBatchRelations(bus, RecordingLock::Lock()), 1);
@@ -448,7 +442,7 @@ TEST_F(TableFilesTest, DamagedRelationFilesKeepTheRecordsTheyHold) {
     WriteFile(RelationPath(), c.bytes);
     hub.ClearCalls();
     EXPECT_EQ(localdata::LoadBatchRelations(bus, folder.c_str(), "20260105"), 1);
-    const RelationBlock* block = set->batchRelations.relations;
+    const RelationBlock* block = data.set->batchRelations.relations;
     if (c.records == 0) {
       EXPECT_EQ(block, nullptr);
     } else {
@@ -456,7 +450,7 @@ TEST_F(TableFilesTest, DamagedRelationFilesKeepTheRecordsTheyHold) {
       EXPECT_EQ(block->capacity, c.records);
       EXPECT_EQ(block->count, c.count);
     }
-    EXPECT_EQ(set->batchRelations.highestNumber, c.highest);
+    EXPECT_EQ(data.set->batchRelations.highestNumber, c.highest);
     EXPECT_EQ(hub.CallsTo("_FrameWindow", "_WriteErrorLog").size(), 1u) << "the damage is logged";
   }
   // The last damaged file is moved aside by the save, never overwritten.
@@ -476,11 +470,11 @@ TEST_F(TableFilesTest, DamagedRelationFilesKeepTheRecordsTheyHold) {
 // The key takes at most the 10 bytes the table promises at its end: a longer key text is
 // cut, and nothing after the table's 302nd byte is touched.
 TEST_F(TableFilesTest, RelationKeyStaysWithinTheTable) {
-  auto* bytes = reinterpret_cast<unsigned char*>(&set->batchRelations);
+  auto* bytes = reinterpret_cast<unsigned char*>(&data.set->batchRelations);
   const std::size_t end = offsetof(BatchRelationTable, key) + localdata::kRelationKeySize;
   std::memset(bytes + end, 0xCC, sizeof(BatchRelationTable) - end);
   ASSERT_EQ(localdata::LoadBatchRelations(bus, folder.c_str(), "2026010512345"), 1);
-  EXPECT_EQ(std::string(set->batchRelations.key), "202601051");
+  EXPECT_EQ(std::string(data.set->batchRelations.key), "202601051");
   for (std::size_t i = end; i < sizeof(BatchRelationTable); ++i) EXPECT_EQ(bytes[i], 0xCC) << i;
   std::string path = RelationPath();
   RecordingLock::path = &path;
@@ -494,7 +488,7 @@ TEST_F(TableFilesTest, RelationKeyStaysWithinTheTable) {
 // The batch save holds the table's own critical section over the whole save: while
 // another thread owns it the save waits, and it leaves the section when done.
 TEST_F(TableFilesTest, BatchSaveWaitsForTheTablesCriticalSection) {
-  auto* section = reinterpret_cast<CRITICAL_SECTION*>(set->batchRelations.lock);
+  auto* section = reinterpret_cast<CRITICAL_SECTION*>(data.set->batchRelations.lock);
   InitializeCriticalSection(section);
   ASSERT_EQ(localdata::LoadBatchRelations(bus, folder.c_str(), "20260105"), 1);
 

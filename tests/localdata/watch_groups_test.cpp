@@ -13,6 +13,7 @@
 #include "bus/global_memory.h"
 #include "localdata/global_table_set.h"
 #include "localdata/table_files.h"
+#include "tests/kit/fake_global_data.h"
 #include "tests/kit/fake_hub.h"
 
 namespace {
@@ -22,37 +23,18 @@ using localdata::GroupTable;
 
 class WatchGroupsTest : public ::testing::Test {
  protected:
-  WatchGroupsTest() : set(new GlobalTableSet()) {
+  WatchGroupsTest() {
     const auto* info = ::testing::UnitTest::GetInstance()->current_test_info();
     root = (std::filesystem::path(::testing::TempDir()) /
             (std::string("watchgroups_") + info->name() + "_" +
              std::to_string(std::chrono::steady_clock::now().time_since_epoch().count())))
                .string();
     folder = root + "/config/Common";
-    hub.Module("_GlobalData").On("_GetGlobalTableSet", Answer::Do([this](const BusCall& c) {
-      const uint32_t address = static_cast<uint32_t>(AddressToBus(set.get()));
-      std::memcpy(c.out, &address, 4);
-      return 1;
-    }));
   }
 
   ~WatchGroupsTest() override {
-    FreeSet();
     std::error_code ignored;
     std::filesystem::remove_all(root, ignored);
-  }
-
-  void FreeSet() {
-    for (GroupTable** table : {&set->watchList.contractGroups, &set->watchList.combinationGroups}) {
-      if (*table == nullptr) continue;
-      for (int i = 0; i < (*table)->count; ++i) GlobalZeroFree(localdata::groupAt(*table, i));
-      GlobalZeroFree(*table);
-      *table = nullptr;
-    }
-    for (localdata::ListBlock* block : {set->exchanges, set->combinedOrders}) {
-      if (block != nullptr) GlobalZeroFree(block);
-    }
-    set.reset(new GlobalTableSet());
   }
 
   void Exchange(const char* code, const char* name, bool combined, const char* text3 = "",
@@ -75,8 +57,8 @@ class WatchGroupsTest : public ::testing::Test {
   }
 
   FakeHub hub;
+  kit::FakeGlobalData data{hub};
   BusEntry bus = FakeHub::Entry();
-  std::unique_ptr<GlobalTableSet> set;
   std::string root;
   std::string folder;
 };
@@ -87,8 +69,8 @@ TEST_F(WatchGroupsTest, ExchangeGroupsKeepTheirPlaceAfterReloadAndNewOnesGoBefor
   Exchange("Y", "交易所Y", true);
   ASSERT_EQ(localdata::LoadWatchList(bus, folder.c_str(), -1), 1);
   localdata::AddExchangeGroups(bus);
-  EXPECT_EQ(Names(set->watchList.contractGroups), (std::vector<std::string>{"交易所X", "交易所Y"}));
-  EXPECT_EQ(Names(set->watchList.combinationGroups), std::vector<std::string>{"交易所Y"});
+  EXPECT_EQ(Names(data.set->watchList.contractGroups), (std::vector<std::string>{"交易所X", "交易所Y"}));
+  EXPECT_EQ(Names(data.set->watchList.combinationGroups), std::vector<std::string>{"交易所Y"});
   char err[128];
   ASSERT_EQ(localdata::AddWatchGroup(bus, 0, "A", err, sizeof err), 1);
   ASSERT_EQ(localdata::AddWatchGroup(bus, 0, "B", err, sizeof err), 1);
@@ -97,19 +79,19 @@ TEST_F(WatchGroupsTest, ExchangeGroupsKeepTheirPlaceAfterReloadAndNewOnesGoBefor
   ASSERT_EQ(localdata::SaveWatchList(bus), 1);
 
   // Next login: a third exchange Z; the saved exchange groups keep their positions.
-  FreeSet();
+  data.ResetSet();
   Exchange("X", "交易所X", false);
   Exchange("Y", "交易所Y", false);
   Exchange("Z", "交易所Z", true);
   ASSERT_EQ(localdata::LoadWatchList(bus, folder.c_str(), -1), 1);
   localdata::AddExchangeGroups(bus);
-  EXPECT_EQ(Names(set->watchList.contractGroups),
+  EXPECT_EQ(Names(data.set->watchList.contractGroups),
             (std::vector<std::string>{"交易所X", "交易所Y", "交易所Z", "A", "B"}));
-  EXPECT_EQ(Names(set->watchList.combinationGroups),
+  EXPECT_EQ(Names(data.set->watchList.combinationGroups),
             (std::vector<std::string>{"交易所Z", "交易所Y"}));
-  for (int i = 0; i < 3; ++i) EXPECT_EQ(localdata::groupAt(set->watchList.contractGroups, i)->exchangeGroup, 1);
+  for (int i = 0; i < 3; ++i) EXPECT_EQ(localdata::groupAt(data.set->watchList.contractGroups, i)->exchangeGroup, 1);
   // The user's groups were not claimed by an exchange.
-  EXPECT_EQ(localdata::groupAt(set->watchList.contractGroups, 3)->exchangeGroup, 0);
+  EXPECT_EQ(localdata::groupAt(data.set->watchList.contractGroups, 3)->exchangeGroup, 0);
 }
 
 // Both tables: a new one holds ten groups, the eleventh grows it (the sanitizer build
@@ -122,8 +104,8 @@ TEST_F(WatchGroupsTest, GroupTableGrowsPastTenAndCutsLongNames) {
       const std::string name = "G" + std::to_string(i) + std::string(40, 'n');
       ASSERT_EQ(localdata::AddWatchGroup(bus, kind, name.c_str(), err, sizeof err), 1) << i;
     }
-    const GroupTable* table = kind == localdata::kContractGroups ? set->watchList.contractGroups
-                                                                 : set->watchList.combinationGroups;
+    const GroupTable* table = kind == localdata::kContractGroups ? data.set->watchList.contractGroups
+                                                                 : data.set->watchList.combinationGroups;
     EXPECT_EQ(table->capacity, 20);
     EXPECT_EQ(table->count, 12);
     EXPECT_EQ(std::string(localdata::groupAt(table, 11)->name), "G11" + std::string(27, 'n'));

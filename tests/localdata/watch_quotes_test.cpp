@@ -8,13 +8,11 @@
 #include <string>
 #include <vector>
 
-#include "bus/bus_value.h"
-#include "bus/global_memory.h"
 #include "localdata/global_table_set.h"
 #include "localdata/watch_quotes.h"
-#include "requests/login_info.h"
-#include "requests/request_command.h"
 #include "requests/request_record.h"
+#include "tests/kit/fake_communication.h"
+#include "tests/kit/fake_global_data.h"
 #include "tests/kit/fake_hub.h"
 
 namespace {
@@ -28,58 +26,36 @@ using localdata::WatchList;
 
 class WatchQuoteTest : public ::testing::Test {
  protected:
-  WatchQuoteTest() : set(new GlobalTableSet()) {
+  WatchQuoteTest() {
     current = this;
-    set->watchList.operations = &operations;
-    hub.Module("_GlobalData")
-        .On("_GetGlobalTableSet", Answer::Do([this](const BusCall& c) {
-          const uint32_t address = hasSet ? static_cast<uint32_t>(AddressToBus(set.get())) : 0;
-          std::memcpy(c.out, &address, 4);
-          return 1;
-        }))
-        .On("_GetLoginInfo", Answer::Do([](const BusCall& c) {
-          auto* info = BusToPointer<requests::LoginInfo*>(c.Item(0).c_str());
-          std::strcpy(info->sessionCode, "202612120915001");
-          std::strcpy(info->loginFormCode, "LF00000000000001");
-          std::strcpy(info->accountId, "8000000000012345");
-          std::strcpy(info->tradePassword, "secret88");
-          return 1;
-        }));
-    hub.Module("_Communication")
-        .On("_MakeRequestNo", Answer::Do([this](const BusCall& c) {
-          std::memcpy(c.out, &requestNumber, sizeof requestNumber);
-          return 1;
-        }))
-        // A real machine address and full-width login texts: they take room in the line.
-        .On("_GetLocalMacAddress", Answer::Returns(1).OutText("00-1A-2B-3C-4D-5E"))
-        .On("_SADoFunction", Answer::Do([this](const BusCall& c) {
-          auto* record = BusToPointer<requests::RequestRecord*>(c.Item(0).c_str());
-          sent.push_back(requests::LineOf(record->requestHead, 0));
-          requests::freeRecord(bus, record);  // the communication module is done with it
-          return 1;
-        }));
+    data.set->watchList.operations = &operations;
+    // A real machine address and full-width login texts: they take room in the line.
+    std::strcpy(data.login.sessionCode, "202612120915001");
+    std::strcpy(data.login.loginFormCode, "LF00000000000001");
+    std::strcpy(data.login.accountId, "8000000000012345");
+    std::strcpy(data.login.tradePassword, "secret88");
+    comm.nextRequestNumber = 77;
   }
 
-  int32_t requestNumber = 77;
-
-  ~WatchQuoteTest() override {
-    if (set->strategies != nullptr) GlobalZeroFree(set->strategies);
-    current = nullptr;
-  }
+  ~WatchQuoteTest() override { current = nullptr; }
 
   void TearDown() override {
+    for (const kit::SentRequest& request : comm.sent) {
+      EXPECT_EQ(request.command, "_SADoFunction") << "subscriptions go through the second channel";
+    }
+    comm.FreeRecords();  // the communication module is done with them
     EXPECT_EQ(hub.LiveBlocks(), 0u);
     EXPECT_EQ(hub.BadFrees(), 0);
   }
 
   static void BUS_CALL QuoteChanged(WatchList* self, QuoteRecord* record) {
-    EXPECT_EQ(self, &current->set->watchList);
+    EXPECT_EQ(self, &current->data.set->watchList);
     current->notified.push_back(record->quote.code);
   }
 
   QuoteRecord& Add(const char* exchange, const char* code, const char* name = "n",
                    int marker = 0) {
-    WatchList& list = set->watchList;
+    WatchList& list = data.set->watchList;
     QuoteRecord& r = list.quotes[list.quoteCount++];
     std::strcpy(r.quote.exchange, exchange);
     std::strcpy(r.quote.code, code);
@@ -132,11 +108,10 @@ class WatchQuoteTest : public ::testing::Test {
   inline static WatchQuoteTest* current = nullptr;
   localdata::WatchListOperations operations{&WatchQuoteTest::QuoteChanged};
   FakeHub hub;
+  kit::FakeCommunication comm{hub};
+  kit::FakeGlobalData data{hub};
   BusEntry bus = FakeHub::Entry();
-  std::unique_ptr<GlobalTableSet> set;
-  bool hasSet = true;
   std::vector<std::string> notified;
-  std::vector<std::string> sent;
 };
 
 TEST(ComboCodeTest, ParsesStrategyAndLegsAndRejectsMalformedCodes) {
@@ -246,14 +221,14 @@ TEST_F(WatchQuoteTest, LegPushUpdatesOnlyWellFormedCombinationsOfItsExchange) {
   ASSERT_TRUE(localdata::UpdateWatchQuote(bus, Push("A", "a0901", "n", 30)));
   EXPECT_EQ(notified, (std::vector<std::string>{"a0901", "SP a0901&a0905", "SP a0901&a0901",
                                                 "SP a0901&a0901"}));
-  EXPECT_DOUBLE_EQ(set->watchList.quotes[5].quote.lastPrice, 20);
-  EXPECT_DOUBLE_EQ(set->watchList.quotes[4].quote.lastPrice, 0);  // exchange B untouched
+  EXPECT_DOUBLE_EQ(data.set->watchList.quotes[5].quote.lastPrice, 20);
+  EXPECT_DOUBLE_EQ(data.set->watchList.quotes[4].quote.lastPrice, 0);  // exchange B untouched
 
   notified.clear();
   EXPECT_FALSE(localdata::UpdateWatchQuote(bus, Push("A", "SP a0901&a0909", "n", 1)));
   EXPECT_FALSE(localdata::UpdateWatchQuote(bus, Push("A", "zz", "n", 1)));
   EXPECT_TRUE(notified.empty());
-  hasSet = false;
+  data.hasSet = false;
   EXPECT_FALSE(localdata::UpdateWatchQuote(bus, Push("A", "a0901", "n", 1)));
 }
 
@@ -307,9 +282,9 @@ TEST_F(WatchQuoteTest, SubscriptionIsSentOnceUntilTheNextResubscription) {
   Add("A", "a0901", "");
   Add("A", "a0905", "", 1);
   localdata::ResubscribeWatchList(bus);
-  ASSERT_EQ(sent.size(), 1u);
-  EXPECT_NE(sent[0].find("|A,a0901;A,a0905;#;|-1|"), std::string::npos) << sent[0];
-  const auto& state = set->watchList.subscription;
+  ASSERT_EQ(comm.sent.size(), 1u);
+  EXPECT_NE(comm.sent[0].line.find("|A,a0901;A,a0905;#;|-1|"), std::string::npos) << comm.sent[0].line;
+  const auto& state = data.set->watchList.subscription;
   EXPECT_EQ(state.subscribed, 1);
   EXPECT_EQ(state.firstCount, 2);
   EXPECT_STREQ(state.first[1].code, "a0905");
@@ -318,14 +293,14 @@ TEST_F(WatchQuoteTest, SubscriptionIsSentOnceUntilTheNextResubscription) {
   // A partial push for a record without a name refreshes only the second list.
   Add("B", "b1");
   EXPECT_FALSE(localdata::UpdateWatchQuote(bus, Push("A", "a0901", "", 1)));
-  EXPECT_EQ(sent.size(), 1u);
+  EXPECT_EQ(comm.sent.size(), 1u);
   EXPECT_EQ(state.firstCount, 2);
   EXPECT_EQ(state.secondCount, 3);
   EXPECT_STREQ(state.second[2].exchange, "B");
 
   localdata::ResubscribeWatchList(bus);
-  ASSERT_EQ(sent.size(), 2u);
-  EXPECT_NE(sent[1].find("|A,a0901;A,a0905;#;B,b1;|-1|"), std::string::npos) << sent[1];
+  ASSERT_EQ(comm.sent.size(), 2u);
+  EXPECT_NE(comm.sent[1].line.find("|A,a0901;A,a0905;#;B,b1;|-1|"), std::string::npos) << comm.sent[1].line;
   EXPECT_EQ(state.secondCount, 0);
 }
 
@@ -339,12 +314,12 @@ TEST_F(WatchQuoteTest, SubscriptionTextTakesWholeEntriesThatFitTheRequestLine) {
   }
   for (const int32_t number : {77, -2147483647 - 1}) {
     SCOPED_TRACE(number);
-    requestNumber = number;
-    sent.clear();
-    std::memset(&set->watchList.subscription, 0, sizeof set->watchList.subscription);
-    localdata::fillSubscriptionLists(bus, set->watchList);
-    ASSERT_EQ(sent.size(), 1u);
-    const std::string& line = sent[0];
+    comm.nextRequestNumber = static_cast<uint32_t>(number);
+    comm.sent.clear();
+    std::memset(&data.set->watchList.subscription, 0, sizeof data.set->watchList.subscription);
+    localdata::fillSubscriptionLists(bus, data.set->watchList);
+    ASSERT_EQ(comm.sent.size(), 1u);
+    const std::string& line = comm.sent[0].line;
     EXPECT_LE(line.size(), static_cast<std::size_t>(requests::kLineMax));
     const std::string tail = "|-1|3|1|";
     ASSERT_GE(line.size(), tail.size());

@@ -109,11 +109,11 @@ TEST_F(QueryCatalogueTest, EachRequestSendsItsLine) {
   Script(Reply{.lines = {kOk}});
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
-    sentRequests.clear();
+    comm.sent.clear();
     err[0] = '\0';
     EXPECT_NE(c.run(*this), 0) << err;
-    ASSERT_EQ(sentRequests.size(), 1u);
-    const SentRequest& sent = sentRequests[0];
+    ASSERT_EQ(comm.sent.size(), 1u);
+    const SentRequest& sent = comm.sent[0];
     EXPECT_EQ(sent.command, "_DoFunction");
     EXPECT_EQ(sent.line, RequestLine(c.items));
     EXPECT_EQ(sent.name, c.name);
@@ -130,7 +130,7 @@ TEST_F(QueryCatalogueTest, EachRequestSendsItsLine) {
 }
 
 TEST_F(QueryCatalogueTest, RoutinesReturnTheRequestNumber) {
-  requestNumber = 99;
+  comm.nextRequestNumber = 99;
   Script(Reply{.lines = {kOk}});
   EXPECT_EQ(confirmSettlement(bus, err, sizeof err), 99);
   RequestRecord* record = nullptr;
@@ -201,7 +201,7 @@ TEST_F(QueryCatalogueTest, CommonFailuresOfTheRequestLife) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.label);
     Script(c.reply);
-    requestNumber = c.number;
+    comm.nextRequestNumber = c.number;
     if (c.failAllocation >= 0) {
       hub.FailAllocationAt(c.failAllocation);
     } else {
@@ -219,7 +219,7 @@ TEST_F(QueryCatalogueTest, ItemTooLongForTheListFailsBeforeSending) {
   const std::string huge(1024, 'h');
   EXPECT_EQ(answerConditionalConfirm(bus, huge.c_str(), "", "0", err, sizeof err), 0);
   EXPECT_STREQ(err, "增加请求命令失败！");
-  EXPECT_TRUE(sentRequests.empty());
+  EXPECT_TRUE(comm.sent.empty());
 }
 
 TEST_F(QueryCatalogueTest, ReturnedRecordCarriesTheReplyOrIsFreedOnBusFailure) {
@@ -233,7 +233,7 @@ TEST_F(QueryCatalogueTest, ReturnedRecordCarriesTheReplyOrIsFreedOnBusFailure) {
   EXPECT_FALSE(reader.checkStatus(err, sizeof err));
   FieldRow* rows = nullptr;
   ASSERT_TRUE(reader.unpack(4, 1, &rows));
-  EXPECT_EQ(Rows(rows), (std::vector<std::vector<std::string>>{{"IF2601"}, {"IF2602"}}));
+  EXPECT_EQ(kit::RowsOf(rows), (std::vector<std::vector<std::string>>{{"IF2601"}, {"IF2602"}}));
   freeRows(bus, rows);
   freeRecord(bus, record);
 
@@ -248,7 +248,7 @@ TEST_F(QueryCatalogueTest, SettlementRows) {
   Script(Reply{.lines = {kOk, "a|b|c| 第一行 |", "a|b|c|第二行|"}});
   FieldRow* rows = nullptr;
   EXPECT_NE(querySettlement(bus, "1", "", &rows, err, sizeof err), 0);
-  EXPECT_EQ(Rows(rows), (std::vector<std::vector<std::string>>{{"第一行"}, {"第二行"}}));
+  EXPECT_EQ(kit::RowsOf(rows), (std::vector<std::vector<std::string>>{{"第一行"}, {"第二行"}}));
   freeRows(bus, rows);
 
   // The record (1) and the request block (2) come first; the first row is allocation 2.
@@ -310,7 +310,7 @@ TEST_F(QueryCatalogueTest, StatusLineValues) {
 TEST_F(QueryCatalogueTest, QuoteRegistrationGoesThroughTheSecondCommandAndIsKept) {
   Script(Reply{.attach = false});
   for (bool flag : {true, false}) {
-    sentRequests.clear();
+    comm.sent.clear();
     QuoteRegistration registration;
     registration.replyModule = "_GlobalData";
     registration.replyCommand = "_SubscibeQuotation";
@@ -319,8 +319,8 @@ TEST_F(QueryCatalogueTest, QuoteRegistrationGoesThroughTheSecondCommandAndIsKept
     registration.number = -1;
     registration.flag = flag;
     EXPECT_EQ(registerQuotes(bus, registration), static_cast<int32_t>(kRequestNo));
-    ASSERT_EQ(sentRequests.size(), 1u);
-    const SentRequest& sent = sentRequests[0];
+    ASSERT_EQ(comm.sent.size(), 1u);
+    const SentRequest& sent = comm.sent[0];
     EXPECT_EQ(sent.command, "_SADoFunction");
     EXPECT_EQ(sent.line, RequestLine(std::string("5450|") + kHeader + "IF2601,IF2602|-1|" +
                                      (flag ? "3" : "2") + "|1|"));
@@ -332,7 +332,8 @@ TEST_F(QueryCatalogueTest, QuoteRegistrationGoesThroughTheSecondCommandAndIsKept
     EXPECT_EQ(sent.name, "注册行情");
     // The communication module owns the record now; it frees it when it is done.
     EXPECT_EQ(hub.LiveBlocks(), 2u);
-    freeRecord(bus, sent.record);
+    EXPECT_EQ(comm.Kept(), 1u);
+    comm.FreeRecords();
   }
   EXPECT_TRUE(hub.CallsTo("_Communication", "_DoFunction").empty());
 

@@ -105,7 +105,7 @@ TEST_F(RequestCommandTest, FailuresLeaveNothingAllocated) {
     EXPECT_EQ(command.record()->requestBlockCount, 0);
   }
   {  // no request number: the new block is given back
-    requestNumber = 0;
+    comm.nextRequestNumber = 0;
     CRequestCommand command(bus);
     ASSERT_TRUE(command.create(0, 2, "", "", 0, 0));
     ParamList items;
@@ -233,7 +233,7 @@ TEST_F(RequestCommandTest, UnpackRows) {
     reader.attach(record);
     FieldRow* rows = reinterpret_cast<FieldRow*>(&record);  // must be overwritten
     EXPECT_TRUE(reader.unpack(c.firstField, c.slots, &rows));
-    EXPECT_EQ(Rows(rows), c.rows);
+    EXPECT_EQ(kit::RowsOf(rows), c.rows);
     for (FieldRow* row = rows; row != nullptr; row = row->next) {
       EXPECT_EQ(row->slotCount, c.slots);
       if (row->next) {
@@ -255,7 +255,7 @@ TEST_F(RequestCommandTest, UnpackCutsLongFieldsAndStaysInsideAnUnterminatedLine)
   reader.attach(record);
   FieldRow* rows = nullptr;
   ASSERT_TRUE(reader.unpack(1, 3, &rows));
-  auto texts = Rows(rows);
+  auto texts = kit::RowsOf(rows);
   ASSERT_EQ(texts.size(), 1u);
   EXPECT_EQ(texts[0], (std::vector<std::string>{"", "", ""}));  // field 2 has no separator inside 1023 bytes
   requests::freeRows(bus, rows);

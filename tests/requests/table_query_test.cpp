@@ -4,6 +4,7 @@
 #include <string>
 #include <vector>
 
+#include "bus/bus_value.h"
 #include "requests/request_command.h"
 #include "requests/table_query.h"
 #include "request_fixture.h"
@@ -16,16 +17,6 @@ using requests::RowKeys;
 
 class TableQueryTest : public RequestFixture {
  protected:
-  TableQueryTest() {
-    hub.Module("_GlobalData").On("_ReveiveTableQuery", Answer::Do([this](const BusCall& c) {
-      deliveredTable = c.Item(0);
-      deliveredAddress = c.Item(1);
-      delivered = Rows(BusToPointer<FieldRow*>(c.Item(1).c_str()));
-      ++deliveries;
-      return 1;
-    }));
-  }
-
   RequestRecord* RecordWithReply(const Reply& reply) {
     CRequestCommand command(bus);
     EXPECT_TRUE(command.create(0, 2, "", "", 0, 0));
@@ -40,10 +31,8 @@ class TableQueryTest : public RequestFixture {
     return "x|x|x|" + name + "|e|f|" + mark + "|h|i|";
   }
 
-  std::string deliveredTable;
-  std::string deliveredAddress;
-  std::vector<std::vector<std::string>> delivered;
-  int deliveries = 0;
+  // The rows the global-data module holds for the table it received last.
+  const kit::Table& Delivered() { return data.Rows(data.received.back()); }
 };
 
 std::vector<std::string> Names(const std::vector<std::vector<std::string>>& rows) {
@@ -69,10 +58,11 @@ TEST_F(TableQueryTest, TradingCodeRowsMarkedOneMoveToTheFront) {
     }
     RequestRecord* record = RecordWithReply(reply);
     EXPECT_TRUE(requests::receiveTableQuery(bus, "_TableQueryMapNo", 4, 6, record, err, sizeof err));
-    EXPECT_EQ(deliveredTable, "_TableQueryMapNo");
-    EXPECT_EQ(Names(delivered), c.order);
-    ASSERT_FALSE(delivered.empty());
-    EXPECT_EQ(delivered[0].size(), 6u);
+    ASSERT_FALSE(data.received.empty());
+    EXPECT_EQ(data.received.back(), "_TableQueryMapNo");
+    EXPECT_EQ(Names(Delivered()), c.order);
+    ASSERT_FALSE(Delivered().empty());
+    EXPECT_EQ(Delivered()[0].size(), 6u);
     requests::freeRecord(bus, record);
   }
   EXPECT_EQ(hub.LiveBlocks(), 0u);  // the delivered rows were freed after the call
@@ -82,17 +72,21 @@ TEST_F(TableQueryTest, OtherTablesKeepTheReceivedOrder) {
   RequestRecord* record = RecordWithReply(
       Reply{.lines = {"A|B|C|Y|0|", MapNoRow("r0", "0"), MapNoRow("r1", "1")}});
   EXPECT_TRUE(requests::receiveTableQuery(bus, "_TableQueryVariety", 4, 18, record, err, sizeof err));
-  EXPECT_EQ(Names(delivered), (std::vector<std::string>{"r0", "r1"}));
-  EXPECT_EQ(delivered[0][3], "0");
-  EXPECT_EQ(delivered[0][6], "");  // fields beyond the line are empty
+  ASSERT_EQ(data.received, std::vector<std::string>{"_TableQueryVariety"});
+  EXPECT_EQ(Names(Delivered()), (std::vector<std::string>{"r0", "r1"}));
+  EXPECT_EQ(Delivered()[0][3], "0");
+  EXPECT_EQ(Delivered()[0][6], "");  // fields beyond the line are empty
   requests::freeRecord(bus, record);
 }
 
 TEST_F(TableQueryTest, ReplyWithoutRowsIsDeliveredWithAddressZero) {
   RequestRecord* record = RecordWithReply(Reply{.lines = {"A|B|C|Y|0|"}});
   EXPECT_TRUE(requests::receiveTableQuery(bus, "_TableQueryMapNo", 4, 6, record, err, sizeof err));
-  EXPECT_EQ(deliveries, 1);
-  EXPECT_EQ(deliveredAddress, "0");
+  EXPECT_EQ(data.received.size(), 1u);
+  const auto calls = hub.CallsTo("_GlobalData", "_ReveiveTableQuery");
+  ASSERT_EQ(calls.size(), 1u);
+  EXPECT_EQ(calls[0].items.at(1), "0");
+  EXPECT_TRUE(data.Rows("_TableQueryMapNo").empty());
   requests::freeRecord(bus, record);
 }
 
@@ -110,36 +104,31 @@ TEST_F(TableQueryTest, FailedReplyDeliversNothing) {
     EXPECT_EQ(std::string(err), c.err);
     requests::freeRecord(bus, record);
   }
-  EXPECT_EQ(deliveries, 0);
+  EXPECT_TRUE(data.received.empty());
 }
 
 TEST_F(TableQueryTest, UnpackFailureDeliversNothing) {
   RequestRecord* record = RecordWithReply(Reply{.lines = {"A|B|C|Y|0|", MapNoRow("r0", "1")}});
   hub.FailAllocationAt(0);
   EXPECT_FALSE(requests::receiveTableQuery(bus, "_TableQueryMapNo", 4, 6, record, err, sizeof err));
-  EXPECT_EQ(deliveries, 0);
+  EXPECT_TRUE(data.received.empty());
   EXPECT_EQ(std::string(err), "查询交易编码时，申请内存失败！");
   requests::freeRecord(bus, record);
 }
 
 TEST_F(TableQueryTest, GetTableRecordsSendsEveryKeyPairAndReturnsTheChain) {
-  auto* row = static_cast<FieldRow*>(hub.Allocate(requests::FieldRowSize(2)));
-  row->slotCount = 2;
-  std::strcpy(requests::SlotOf(row, 1), "found");
-  hub.Module("_GlobalData")
-      .On("_GetTableRecord", Answer::Returns(1).OutValue(static_cast<uint32_t>(AddressToBus(row))))
-      .On("_GetTableRecord", Answer::Returns(1).OutValue(0))
-      .On("_GetTableRecord", Answer::Returns(0).OutValue(0));
+  data.Rows("_TableQueryOrder") = {{"", "found", "O1"}, {"", "other", "O2"}};
 
   FieldRow* rows = nullptr;
   ASSERT_TRUE(requests::getTableRecords(bus, "_TableQueryOrder", {{2, "O1"}}, &rows));
-  EXPECT_EQ(rows, row);
-  EXPECT_EQ(Rows(rows), (std::vector<std::vector<std::string>>{{"", "found"}}));
+  EXPECT_EQ(kit::RowsOf(rows), (std::vector<std::vector<std::string>>{{"", "found", "O1"}}));
+  EXPECT_EQ(hub.LiveBlocks(), 1u) << "the module's copy of the row, now the caller's";
   requests::freeRows(bus, rows);
 
   EXPECT_TRUE(requests::getTableRecords(bus, "_TableQueryPosition",
                                         {{2, "A"}, {13, "B"}, {21, "C"}}, &rows));
   EXPECT_EQ(rows, nullptr);
+  data.refused.insert("_GetTableRecord");
   EXPECT_FALSE(requests::getTableRecords(bus, "_TableQueryPosition",
                                          {{2, "A"}, {13, "B"}, {21, "C"}, {3, ""}}, &rows, err,
                                          sizeof err));
@@ -156,9 +145,6 @@ TEST_F(TableQueryTest, GetTableRecordsSendsEveryKeyPairAndReturnsTheChain) {
 }
 
 TEST_F(TableQueryTest, WriteTableRowInEveryKeyForm) {
-  int modifyResult = 1;
-  hub.Module("_GlobalData").On("_ModifyTableRecord",
-                               Answer::Do([&modifyResult](const BusCall&) { return modifyResult; }));
   auto* row = static_cast<FieldRow*>(hub.Allocate(requests::FieldRowSize(1)));
   const std::string address = std::to_string(AddressToBus(row));
   struct Case {
@@ -183,7 +169,7 @@ TEST_F(TableQueryTest, WriteTableRowInEveryKeyForm) {
   auto calls = hub.CallsTo("_GlobalData", "_ModifyTableRecord");
   ASSERT_EQ(calls.size(), 1u);
   EXPECT_EQ(calls[0].items, (std::vector<std::string>{"_TableQueryZSZYD", address, "0", "K7"}));
-  modifyResult = 0;
+  data.refused.insert("_ModifyTableRecord");
   EXPECT_FALSE(requests::writeTableRow(bus, "_TableQueryDeal", row, RowKeys::Deal));
   requests::freeRows(bus, row);
 }
