@@ -105,7 +105,7 @@ int onOrderReport(const PushContext& context, const char* text) {
       if (toInteger(held[13]) <= 0) {
         held.set(13, row[13]);
         held.set(14, row[14]);
-        held.setNumber(15, toInteger(row[13]) - toInteger(held[17]));
+        held.setNumber(15, saturatingSub(toInteger(row[13]), toInteger(held[17])));
       }
       held.set(22, row[22]);
       held.set(36, row[36]);
