@@ -1,8 +1,9 @@
 // Pushed lines of every kind, through the timer tick as the host runs it: each input line
 // arrives as a pushed record, one pump step fetches it, dispatches it by its function
 // number and frees it. The handlers work in the push world of the test kit (tables kept
-// by key, a global table set with exchanges, strategies and a watch-list, contract rows,
-// a scripted user interface), so that later lines find the rows earlier ones wrote.
+// by key and holding an order, its conditional order, positions and subtotals; a global
+// table set with exchanges, strategies and a watch-list; contract rows; a scripted user
+// interface), so that lines find held rows and the rows earlier lines wrote.
 // Property: every hub block is freed exactly once.
 //
 // Input: lines separated by line feeds, at most 32. A line "E|channel|status|" is a
@@ -45,6 +46,17 @@ void fillWorld(kit::PushWorld& world) {
     std::strcpy(q.name, "name");
   }
   watch.quoteCount = 4;
+  // Rows the handlers find already held, as the tests hold them: a conditional order and a
+  // stop condition linked to order O1, the order, a long and a short position of a0901 and
+  // both sides' subtotals.
+  world.Put("_TableQueryTerm", {{0, "K1"}, {1, "O1"}}, 20);
+  world.Put("_TableQueryZSZYD", {{0, "K1"}}, 20);
+  world.Put("_TableQueryOrder", {{2, "O1"}, {0, "A"}, {32, "TK"}, {30, "5"}, {13, "5"}, {14, "12.5"}}, 39);
+  for (const char* side : {"0", "1"}) {
+    world.Put("_TableQueryPosition", {{0, "A"}, {2, "a0901"}, {3, "0"}, {13, "K1"}, {21, side}, {4, "3"}, {6, "3"},
+                                      {17, "1"}, {18, "1"}, {19, "10"}, {20, "10"}}, 39);
+    world.Put("_TableQueryPosition", {{1, side[0] == '0' ? "买小计" : "卖小计"}, {13, ""}, {21, side}, {4, "3"}, {6, "3"}}, 39);
+  }
   // The user answers with every button in turn.
   const int buttons[] = {push::button::kOk, push::button::kRetry, push::button::kIgnore,
                          push::button::kCancel, push::button::kAbort};
