@@ -30,18 +30,6 @@ constexpr int kDealColumns = dealcol::kCount;
 using detail::kOrderColumns;
 constexpr int kCombinedPositionColumns = poscol::kCombinedLegCount;
 
-long long saturatingAdd(long long a, long long b) {
-  long long sum = 0;
-  if (__builtin_add_overflow(a, b, &sum)) return b > 0 ? INT64_MAX : INT64_MIN;
-  return sum;
-}
-
-long long saturatingSub(long long a, long long b) {
-  long long difference = 0;
-  if (__builtin_sub_overflow(a, b, &difference)) return b < 0 ? INT64_MAX : INT64_MIN;
-  return difference;
-}
-
 double round6(double x) { return std::floor(x * 1000000 + 0.5) * 0.000001; }
 
 // Adds to or takes from the integer column of the row (nothing for a missing row).

@@ -100,7 +100,7 @@ int onOrderReport(const PushContext& context, const char* text) {
         held.set(col::kVolume, row[col::kVolume]);
         held.set(col::kPrice, row[col::kPrice]);
         held.setNumber(col::kDealtVolume,
-                       toInteger(row[col::kVolume]) - toInteger(held[col::kRemaining]));
+                       saturatingSub(toInteger(row[col::kVolume]), toInteger(held[col::kRemaining])));
       }
       held.set(col::kInsertTime, row[col::kInsertTime]);
       held.set(col::kLastDealTime, row[col::kLastDealTime]);

@@ -112,6 +112,18 @@ int32_t toInt32(const char* text) {
   return static_cast<int32_t>(value);
 }
 
+long long saturatingAdd(long long a, long long b) {
+  long long sum = 0;
+  if (__builtin_add_overflow(a, b, &sum)) return b > 0 ? INT64_MAX : INT64_MIN;
+  return sum;
+}
+
+long long saturatingSub(long long a, long long b) {
+  long long difference = 0;
+  if (__builtin_sub_overflow(a, b, &difference)) return b < 0 ? INT64_MAX : INT64_MIN;
+  return difference;
+}
+
 double toNumber(const char* text) {
   if (text == nullptr || text[0] == '\0') return 0.0;
   return std::strtod(text, nullptr);

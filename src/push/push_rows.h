@@ -66,6 +66,10 @@ class Row {
 // Decimal integer reading as atol does, saturating instead of overflowing.
 long long toInteger(const char* text);
 int32_t toInt32(const char* text);  // toInteger clamped to the 32-bit range
+// Sums and differences of quantities read with toInteger, held at the limits instead of
+// overflowing.
+long long saturatingAdd(long long a, long long b);
+long long saturatingSub(long long a, long long b);
 double toNumber(const char* text);  // strtod; 0 for empty text
 
 // The value with "%.*f" and decimalsOf(value, 8) decimals.

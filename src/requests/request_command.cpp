@@ -84,24 +84,25 @@ bool CRequestCommand::create(int32_t mode, int32_t category, const char* replyMo
 
 void buildRequestLine(const char* macAddress, int32_t number, const ParamList& items, char* line) {
   int used = 0;
-  auto append = [&](const char* text) {
-    if (text == nullptr) return;
-    std::size_t room = static_cast<std::size_t>(kLineMax - used);
-    std::size_t length = strnlen(text, room);
-    std::memcpy(line + used, text, length);
-    used += static_cast<int>(length);
+  // A text goes in as one field: a "|" inside it is written as 0x01, so that it cannot
+  // end the field early and shift every field after it.
+  auto appendField = [&](const char* text) {
+    if (text != nullptr) {
+      const std::size_t room = static_cast<std::size_t>(kLineMax - used);
+      const std::size_t length = strnlen(text, room);
+      for (std::size_t i = 0; i < length; ++i) {
+        line[used + i] = text[i] == kSeparator ? kEscapedSeparator : text[i];
+      }
+      used += static_cast<int>(length);
+    }
+    if (used < kLineMax) line[used++] = kSeparator;
   };
   char numberText[16];
   std::snprintf(numberText, sizeof numberText, "%ld", static_cast<long>(number));
-  append("R|");
-  append(macAddress);
-  append("|");
-  append(numberText);
-  append("|");
-  for (int i = 0; i < items.Count(); ++i) {
-    append(items.Item(i));
-    append("|");
-  }
+  appendField("R");
+  appendField(macAddress);
+  appendField(numberText);
+  for (int i = 0; i < items.Count(); ++i) appendField(items.Item(i));
   line[used] = '\0';
 }
 

@@ -54,7 +54,7 @@ class CRequestCommand {
 };
 
 // Builds the request line "R|mac|number|item1|...|itemN|" into line (1024 bytes), cut to
-// 1023 bytes.
+// 1023 bytes. A "|" inside a text is written as 0x01, as the line format carries it.
 void buildRequestLine(const char* macAddress, int32_t number, const ParamList& items, char* line);
 
 // Fills the slots of one row from fields firstField .. firstField + slotCount - 1 of the

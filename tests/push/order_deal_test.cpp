@@ -337,6 +337,28 @@ TEST_F(OrderDealTest, OrderReportFillsARowWithoutVolume) {
   EXPECT_EQ(order[OC::kState], "p");
 }
 
+// Volumes beyond the 64-bit range read as its limits; the dealt volume of a row filled
+// by an older report (report volume minus the held remaining volume) stays at the limit
+// instead of overflowing.
+TEST_F(OrderDealTest, DealtVolumeOfAnOlderReportSaturates) {
+  const struct {
+    const char* volume;
+    const char* remaining;
+    const char* dealt;
+  } cases[] = {
+      {"1", "-99999999999999999999", "9223372036854775807"},
+      {"-99999999999999999999", "99999999999999999999", "-9223372036854775808"},
+      {"99999999999999999999", "1", "9223372036854775806"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.volume);
+    tables.clear();
+    Put(kOrder, {{2, "O1"}, {0, "A"}, {32, "TK"}, {30, "9"}, {13, "0"}, {17, c.remaining}}, 39);
+    Dispatch(OrderLine(15002, {{39, "2"}, {22, c.volume}}));
+    EXPECT_EQ(One(kOrder, kOrderKey)[15], c.dealt);
+  }
+}
+
 TEST_F(OrderDealTest, NewerDealUpdatesTheOrderRowAndNotifies) {
   Put(kOrder,
       {{OC::kOrderNumber, "O1"},

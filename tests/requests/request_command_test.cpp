@@ -4,6 +4,7 @@
 #include <string>
 
 #include "bus/param_list.h"
+#include "requests/line_format.h"
 #include "requests/request_command.h"
 #include "requests/request_texts.h"
 #include "request_fixture.h"
@@ -63,6 +64,24 @@ TEST_F(RequestCommandTest, CreateStoresValuesAndAddBuildsTheRequestLine) {
   EXPECT_EQ(second->multiRow, 0);
   EXPECT_EQ(second->next, nullptr);
   // The holder frees the record with both blocks when it goes.
+}
+
+// A text holding the separator (a password, a notice) stays one field: its "|" goes out
+// as 0x01 and reads back as "|", and the fields after it keep their numbers.
+TEST_F(RequestCommandTest, ItemHoldingTheSeparatorStaysOneField) {
+  CRequestCommand command(bus);
+  ASSERT_TRUE(command.create(0, 2, "", "", 0, 0));
+  ParamList items;
+  items.AddInt(5013);
+  items.Add("old|pw");
+  items.Add("|");
+  items.Add("last");
+  ASSERT_NE(command.add(items, true), 0);
+  const char* line = requests::LineOf(command.record()->requestHead, 0);
+  EXPECT_STREQ(line, RequestLine("5013|old\x01pw|\x01|last|").c_str());
+  EXPECT_EQ(requests::field(line, 5), "old|pw");
+  EXPECT_EQ(requests::field(line, 6), "|");
+  EXPECT_EQ(requests::field(line, 7), "last");
 }
 
 TEST_F(RequestCommandTest, RequestLineIsCutAt1023Bytes) {
