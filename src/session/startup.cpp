@@ -46,6 +46,7 @@ bool Session::StartUp() {
   // 4: the upgrade state and the reminder of today.
   const std::string upgradeIni = ConfigPath("AutoUpGrade.ini");
   platform_.WriteIniText(upgradeIni, "Upgrade", "iVerSionState", "-1");
+  update_.upgradeState = -1;  // the record mirrors the value: no information yet
   update_.remindFlag = platform_.ReadIniInt(upgradeIni, "Upgrade", "RemindFlag", 0);
   const std::string remindDate = platform_.ReadIniText(upgradeIni, "Upgrade", "RemindDate", "", 256);
   startDate_ = Today();
