@@ -2,6 +2,8 @@
 // window texts are the shown texts), the close message and the window classes.
 #pragma once
 
+#include "messages/messages.h"
+
 namespace frame_ids {
 // Hint line of channel n (1..8) has the id kHintFirst + n - 1.
 inline constexpr int kHintFirst = 1001;
@@ -12,7 +14,7 @@ inline constexpr int kQuoteStatus = 1021;  // "_SetConnectStatus" gateway 1
 inline constexpr int kTaskBarInfo = 1030;  // "_ShowTaskBarInfo"
 
 // Sent by the host after WM_QUIT: closes the main window.
-inline constexpr unsigned kCloseMainWindow = 1127;
+inline constexpr unsigned kCloseMainWindow = messages::window::kMainWindowQuit;
 
 inline constexpr char kMainWindowClass[] = "QuorvelFrameWindow";
 inline constexpr char kMarqueeClass[] = "QuorvelFrameMarquee";

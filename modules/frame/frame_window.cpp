@@ -4,10 +4,11 @@
 
 #include "framework/application.h"
 #include "frame_ids.h"
+#include "messages/messages.h"
 
 namespace {
 // Posted to the window by another thread: show the board's text of control wParam.
-constexpr UINT kRefreshText = WM_APP + 0x31;
+constexpr UINT kRefreshText = messages::window::kFrameRefreshText;
 constexpr UINT_PTR kMarqueeTimer = 1;
 constexpr UINT kMarqueeStepMs = 40;
 constexpr int kMarqueeStepPixels = 2;

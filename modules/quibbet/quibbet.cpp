@@ -10,6 +10,7 @@
 #include <string>
 
 #include "modules/quibbet/quibbet_api.h"
+#include "messages/messages.h"
 
 namespace {
 
@@ -21,7 +22,7 @@ constexpr int kMarkWidth = 64;
 constexpr int kStep = 5;              // pixels per tick
 constexpr UINT kTickMs = 40;
 constexpr UINT_PTR kTimerId = 1;
-constexpr UINT kSetTextMessage = WM_USER + 0x50;  // wParam: const char* text
+constexpr UINT kSetTextMessage = messages::window::kWaitingBoxSetText;  // wParam: const char* text
 constexpr COLORREF kBack = RGB(240, 243, 245);
 constexpr COLORREF kTrack = RGB(214, 220, 228);
 constexpr COLORREF kMark = RGB(31, 95, 168);

@@ -10,6 +10,7 @@
 #pragma once
 
 #include <cstdint>
+#include "messages/messages.h"
 
 #if defined(_WIN32)
 #define QUIBBET_CALL __cdecl
@@ -25,4 +26,4 @@ inline constexpr char kQuibbetSetText[] = "QuibbetSetText";
 // The box's window class (its window text is the text shown), and a private message that answers the mark's left edge in
 // client pixels (for tests and for anyone who wants to see it move).
 inline constexpr char kQuibbetWindowClass[] = "QuibbetWaitingBox";
-inline constexpr unsigned kQuibbetGetMarkPosition = 0x0400 + 0x51;  // WM_USER + 0x51
+inline constexpr unsigned kQuibbetGetMarkPosition = messages::window::kWaitingBoxMarkPosition;

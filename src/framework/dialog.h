@@ -6,6 +6,7 @@
 
 #include "framework/fw_export.h"
 #include "framework/window.h"
+#include "messages/messages.h"
 
 namespace fw {
 
@@ -13,7 +14,7 @@ namespace fw {
 // MSGF_DIALOGBOX, lParam the idle count since the last message. A nonzero answer asks
 // for more idle calls. Chosen at the top of the WM_APP range to stay clear of the
 // program's own WM_APP numbers.
-inline constexpr UINT WM_FW_KICKIDLE = WM_APP + 0x3F6A;  // 0xBF6A
+inline constexpr UINT WM_FW_KICKIDLE = messages::window::kKickIdle;  // 0xBF6A
 
 class FW_API Dialog : public Window {
   FW_DECLARE_RUNTIME_CLASS(Dialog)

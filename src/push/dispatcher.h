@@ -6,12 +6,13 @@
 #include "bus/bus_types.h"
 #include "push/event_queue.h"
 #include "push/push_handlers.h"
+#include "messages/messages.h"
 
 namespace push {
 
 inline constexpr char kPushReplyCommand[] = "_ReceivePushData";
 inline constexpr unsigned kTimerMessage = 275;  // thread timer tick (10 ms)
-inline constexpr unsigned kFetchPushMessage = 1224;
+inline constexpr unsigned kFetchPushMessage = messages::thread::kFetchPush;
 
 // Calls the handler of the line's function number (field 4); any other number does
 // nothing. The handler's result, 0 for an unknown number.

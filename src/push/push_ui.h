@@ -4,6 +4,7 @@
 #pragma once
 
 #include "requests/query_catalogue.h"
+#include "messages/messages.h"
 
 namespace push {
 
@@ -26,7 +27,7 @@ inline constexpr unsigned kStopIcon = 0x10;
 }  // namespace box_style
 
 // The thread message that renews the quote subscriptions.
-inline constexpr unsigned kResubscribeMessage = 1130;
+inline constexpr unsigned kResubscribeMessage = messages::thread::kResubscribe;
 
 // An announcement shown by the announcement dialog (same layout as a bulletin record).
 using Announcement = requests::BulletinRecord;

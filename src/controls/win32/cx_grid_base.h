@@ -27,6 +27,7 @@
 #include "controls/cx_field_table.h"
 #include "controls/win32/cx_grid_title_tip.h"
 #include "framework/window.h"
+#include "messages/messages.h"
 
 class CxGridEditor;
 
@@ -62,7 +63,7 @@ constexpr WORD kCxGridCommandDoubleClick = 5;
 constexpr UINT kCxGridEditorId = 0x1001;
 // Posted by the grid to itself: redraws the scroll bars whose range and position were
 // set without redrawing (adding many rows redraws the bars once, not once per row).
-constexpr UINT kCxGridRedrawBarsMessage = WM_USER + 0x3C1;
+constexpr UINT kCxGridRedrawBarsMessage = messages::window::kGridRedrawBars;
 
 // Consulted by the in-place editor for every WM_CHAR: nonzero swallows the character.
 using CxGridCharFilter = int (*)(int character);

@@ -42,7 +42,7 @@ class AnnouncementTest : public DialogFixture {
   }
   std::vector<std::string> Confirmations() const {
     std::vector<std::string> lines;
-    for (const auto& sent : sentRequests) lines.push_back(sent.line);
+    for (const auto& sent : comm.sent) lines.push_back(sent.line);
     return lines;
   }
   static std::string Cell(CAnnouncementDlg& dialog, int row, int column) {
@@ -107,7 +107,7 @@ TEST_F(AnnouncementTest, ShowsTheAnnouncementsAndClosesWhenEveryConfirmationSucc
   EXPECT_EQ(dialog.Presses(), 1);
   EXPECT_EQ(Confirmations(), (std::vector<std::string>{RequestLine("5018|S99|F01|8001|pw1|B001|R01||"),
                                                        RequestLine("5018|S99|F01|8001|pw1|B002|||")}));
-  EXPECT_EQ(sentRequests[0].name, "确认公告板信息");
+  EXPECT_EQ(comm.sent[0].name, "确认公告板信息");
   EXPECT_TRUE(standardBoxes.seen.empty());
 }
 
@@ -147,7 +147,7 @@ TEST_F(AnnouncementTest, AtLoginCancelIsAllowed) {
   Fill(dialog);
   dialog.SetCancelAllowed(true);
   EXPECT_EQ(dialog.Run(), IDCANCEL);
-  EXPECT_TRUE(sentRequests.empty());
+  EXPECT_TRUE(comm.sent.empty());
 }
 
 class CertPasswordTest : public DialogFixture {};

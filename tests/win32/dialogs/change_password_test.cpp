@@ -44,7 +44,7 @@ class ChangePasswordTest : public DialogFixture {
   }
   std::vector<std::string> ChangeLines() const {
     std::vector<std::string> lines;
-    for (const auto& sent : sentRequests)
+    for (const auto& sent : comm.sent)
       if (sent.line.find("|5013|") != std::string::npos) lines.push_back(sent.line);
     return lines;
   }
@@ -111,12 +111,12 @@ TEST_F(ChangePasswordTest, ChecksTheEntriesInOrderThenChangesAndStoresTheTradePa
     EXPECT_EQ(hostBoxes[i].first, expected[i].first) << i;
     EXPECT_EQ(hostBoxes[i].second, expected[i].second) << i;
   }
-  ASSERT_FALSE(sentRequests.empty());
-  EXPECT_EQ(sentRequests[0].line, RequestLine("5126|S99|F01|8001|pw1|1|"));
-  EXPECT_EQ(sentRequests[0].name, "查询密码规则[同步]");
+  ASSERT_FALSE(comm.sent.empty());
+  EXPECT_EQ(comm.sent[0].line, RequestLine("5126|S99|F01|8001|pw1|1|"));
+  EXPECT_EQ(comm.sent[0].name, "查询密码规则[同步]");
   const std::string change = RequestLine("5013|S99|F01|8001|old1|new1234|1|");
   EXPECT_EQ(ChangeLines(), (std::vector<std::string>{change, change}));
-  EXPECT_EQ(sentRequests.back().name, "修改交易密码");
+  EXPECT_EQ(comm.sent.back().name, "修改交易密码");
   const auto stored = hub.CallsTo("_GlobalData", "_SetLoginInfo");
   ASSERT_EQ(stored.size(), 1u);
   EXPECT_EQ(stored[0].items, (std::vector<std::string>{"", "new1234", "", "", "", "", "0"}));
@@ -139,7 +139,7 @@ TEST_F(ChangePasswordTest, AFundPasswordChangeLeavesTheLoginInformationAlone) {
   CChangePasswordDlg dialog(bus, CChangePasswordDlg::kFundPassword);
   EXPECT_EQ(dialog.Run(), IDOK);
   EXPECT_EQ(ChangeLines(), std::vector<std::string>{RequestLine("5013|S99|F01|8001|same88|same88|2|")});
-  EXPECT_EQ(sentRequests.back().name, "修改资金密码");
+  EXPECT_EQ(comm.sent.back().name, "修改资金密码");
   EXPECT_TRUE(hub.CallsTo("_GlobalData", "_SetLoginInfo").empty());
   ASSERT_EQ(hostBoxes.size(), 1u);
   EXPECT_EQ(hostBoxes[0].text, "资金密码已修改。");

@@ -115,8 +115,8 @@ TEST_F(PushUiTest, ARiskControlMessageIsConfirmedInTheAnnouncementDialog) {
   const std::string line = Broadcast(
       {{9, "0"}, {10, "RC7"}, {11, ""}, {14, "5"}, {15, "F15"}, {17, "您的持仓风险度已超过警戒线。"}});
   push::onBroadcast(context, line.c_str());
-  ASSERT_EQ(sentRequests.size(), 1u);
-  EXPECT_EQ(sentRequests[0].line, requests_test::RequestLine("5018|S99|F01|8001|pw1|F15|RC7||"));
+  ASSERT_EQ(comm.sent.size(), 1u);
+  EXPECT_EQ(comm.sent[0].line, requests_test::RequestLine("5018|S99|F01|8001|pw1|F15|RC7||"));
 }
 
 }  // namespace
