@@ -214,28 +214,27 @@ int ScriptedPlatform::standardMessageBox(const char* text, unsigned style) {
 
 // ---- SessionTest ----
 
-SessionTest* SessionTest::current_ = nullptr;
+SessionWorld* SessionWorld::current_ = nullptr;
 
-int BUS_CALL SessionTest::HostDo(const char* target, const char* command, ParamList* params,
+int BUS_CALL SessionWorld::HostDo(const char* target, const char* command, ParamList* params,
                                  void* out, int outLen, char* err, int errLen) {
   return current_->host.DoDataTransfer(target, command, params, out, outLen, err, errLen);
 }
 
-int SessionTest::HostCommands(void*, const char* command, ParamList* params, void* out,
+int SessionWorld::HostCommands(void*, const char* command, ParamList* params, void* out,
                               int outLen, char* err, int errLen) {
   return FakeHub::Entry()("_Carvost", command, params, out, outLen, err, errLen);
 }
 
-SessionTest::SessionTest()
-    : host(&SessionTest::HostCommands, nullptr, loader, {0x400000, &HostDo, &HostSA}),
+SessionWorld::SessionWorld(const std::string& name)
+    : host(&SessionWorld::HostCommands, nullptr, loader, {0x400000, &HostDo, &HostSA}),
       session(&HostDo, host, platform) {
   current_ = this;
   // The session writes its caches and tables relative to the working directory: a folder
-  // of the test's own.
-  const auto* info = ::testing::UnitTest::GetInstance()->current_test_info();
+  // of the run's own.
   previousDirectory_ = std::filesystem::current_path();
   workDirectory_ = std::filesystem::path(::testing::TempDir()) /
-                   (std::string("session_") + info->test_suite_name() + "_" + info->name() + "_" +
+                   ("session_" + name + "_" +
                     std::to_string(std::chrono::steady_clock::now().time_since_epoch().count()));
   std::filesystem::create_directories(workDirectory_);
   std::filesystem::current_path(workDirectory_);
@@ -263,11 +262,16 @@ SessionTest::SessionTest()
   hub.Module("_ProfitAndLossOrder").On("_BatchOrderDoCommit", Answer::Returns(1));
 }
 
-SessionTest::~SessionTest() {
+SessionWorld::~SessionWorld() {
   current_ = nullptr;
   std::error_code ignored;
   std::filesystem::current_path(previousDirectory_, ignored);
   std::filesystem::remove_all(workDirectory_, ignored);
+}
+
+std::string SessionTest::CurrentTestName() {
+  const auto* info = ::testing::UnitTest::GetInstance()->current_test_info();
+  return std::string(info->test_suite_name()) + "_" + info->name();
 }
 
 void SessionTest::TearDown() {
@@ -275,7 +279,7 @@ void SessionTest::TearDown() {
   EXPECT_EQ(hub.BadFrees(), 0) << "blocks freed twice or never allocated by the hub";
 }
 
-void SessionTest::LoginWindowAnswers(std::vector<bool> confirmed) {
+void SessionWorld::LoginWindowAnswers(std::vector<bool> confirmed) {
   std::vector<Answer> answers;
   auto& login = hub.Module("_Login");
   for (bool yes : confirmed) {
@@ -296,7 +300,7 @@ void SessionTest::LoginWindowAnswers(std::vector<bool> confirmed) {
   }
 }
 
-void SessionTest::ScriptBackEnd() {
+void SessionWorld::ScriptBackEnd() {
   using kit::Reply;
   comm.Script("查询版本信息", Reply{.lines = {std::string("A|B|C|Y|0|ok|") + kVersion +
                                              "|6.0.0.0|http://h/p.zip|x|x|x|x|说明|"}});
@@ -318,7 +322,7 @@ void SessionTest::ScriptBackEnd() {
   comm.Script("客户录出", Reply{.lines = {"A|B|C|Y|0|ok|"}});
 }
 
-std::string SessionTest::TradingReply(const std::map<int, std::string>& fields) {
+std::string SessionWorld::TradingReply(const std::map<int, std::string>& fields) {
   std::string line = "A|B|0|Y";
   for (int n = 5; n <= 31; ++n) {
     auto it = fields.find(n);

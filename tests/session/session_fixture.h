@@ -144,11 +144,15 @@ class ScriptedPlatform : public session::Platform {
   FakeLoader& libraries_;
 };
 
-class SessionTest : public ::testing::Test {
+// Everything a session runs against, without the test framework's fixture, so that a
+// benchmark can drive a whole bootstrap too. It works in a folder of its own, named after
+// the given name, as its working directory.
+class SessionWorld {
  public:  // the case tables' arrangements reach the fakes through the fixture
-  SessionTest();
-  ~SessionTest() override;
-  void TearDown() override;
+  explicit SessionWorld(const std::string& name);
+  virtual ~SessionWorld();
+  SessionWorld(const SessionWorld&) = delete;
+  SessionWorld& operator=(const SessionWorld&) = delete;
 
   // The login window's answer: fills the form (account 8001, password pw1, form code F01,
   // the given proxy) and confirms; the next answers come in turn.
@@ -178,7 +182,7 @@ class SessionTest : public ::testing::Test {
 
   std::filesystem::path previousDirectory_, workDirectory_;
 
-  static SessionTest* current_;
+  static SessionWorld* current_;
   static int BUS_CALL HostDo(const char* target, const char* command, ParamList* params,
                              void* out, int outLen, char* err, int errLen);
   static int BUS_CALL HostSA(const char*, const char*, ParamList*, void*, int, char*, int) {
@@ -187,6 +191,15 @@ class SessionTest : public ::testing::Test {
   // "_Carvost" commands reach the fake hub's "_Carvost" module, so that they are recorded.
   static int HostCommands(void*, const char* command, ParamList* params, void* out, int outLen,
                           char* err, int errLen);
+};
+
+class SessionTest : public ::testing::Test, public SessionWorld {
+ public:
+  SessionTest() : SessionWorld(CurrentTestName()) {}
+  void TearDown() override;
+
+ private:
+  static std::string CurrentTestName();
 };
 
 }  // namespace session_test
