@@ -140,4 +140,23 @@ std::string shown(const std::string& bytes) {
   return text;
 }
 
+std::vector<std::string> plainFields(const char* line) {
+  const std::size_t length = strnlen(line, 1023);
+  std::vector<std::string> fields;
+  std::string current;
+  for (std::size_t i = 0; i < length; ++i) {
+    if (line[i] == '|') {
+      fields.push_back(current);
+      current.clear();
+    } else {
+      current += line[i] == '\x01' ? '|' : line[i];
+    }
+  }
+  return fields;
+}
+
+std::string plainField(const std::vector<std::string>& fields, int n) {
+  return n >= 1 && n <= static_cast<int>(fields.size()) ? fields[n - 1] : std::string();
+}
+
 }  // namespace fuzz

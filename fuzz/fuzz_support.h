@@ -73,6 +73,12 @@ void copyCut(char (&out)[N], const std::string& text) {
   std::memcpy(out, text.data(), std::min(text.size(), N - 1));
 }
 
+// The plain field rule: the bytes up to the first NUL (at most 1023), cut at every "|",
+// 0x01 standing for "|"; the text after the last "|" is no field.
+std::vector<std::string> plainFields(const char* line);
+// Field n (1-based) of plainFields; "" when the line does not have it.
+std::string plainField(const std::vector<std::string>& fields, int n);
+
 // A decimal text as strtoll reads it, clamped to 32 bits.
 int32_t clampedInt(const std::string& text);
 

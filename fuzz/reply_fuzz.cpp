@@ -27,26 +27,8 @@ using requests::RequestRecord;
 
 constexpr char kName[] = "查询合约";
 
-// The plain field rule: the bytes up to the first NUL (at most 1023), cut at every "|";
-// the text after the last "|" is no field.
-std::vector<std::string> plainFields(const char* slot) {
-  const std::size_t length = strnlen(slot, kLineMax);
-  std::vector<std::string> fields;
-  std::string current;
-  for (std::size_t i = 0; i < length; ++i) {
-    if (slot[i] == '|') {
-      fields.push_back(current);
-      current.clear();
-    } else {
-      current += slot[i] == '\x01' ? '|' : slot[i];
-    }
-  }
-  return fields;
-}
-
-std::string plainField(const std::vector<std::string>& fields, int n) {
-  return n >= 1 && n <= static_cast<int>(fields.size()) ? fields[n - 1] : std::string();
-}
+using fuzz::plainField;
+using fuzz::plainFields;
 
 std::string trimmed(std::string text) {
   const auto blank = [](char c) { return c == ' ' || c == '\t'; };

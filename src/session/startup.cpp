@@ -10,18 +10,13 @@
 #include "bus/contracts/hub_commands.h"
 #include "host_commands/message_boxes.h"
 #include "requests/line_format.h"
+#include "session/command_line.h"
 #include "session/session.h"
 #include "session/session_texts.h"
 
 namespace session {
 
 namespace {
-
-template <std::size_t N>
-void copyText(char (&out)[N], const std::string& text) {
-  std::memset(out, 0, N);
-  std::memcpy(out, text.data(), text.size() < N - 1 ? text.size() : N - 1);
-}
 
 std::string cut(const std::string& text, std::size_t bytes) {
   return text.size() > bytes ? text.substr(0, bytes) : text;
@@ -151,35 +146,8 @@ bool Session::ProcessCommandLine(bool firstInstance) {
   if (text.empty()) return true;  // a normal start
 
   CommandRecord& record = commandLine_.record;
-  std::memset(&record, 0, sizeof record);
-  auto textField = [&](int n, char* out, int width, int keep) {
-    const std::string value = requests::field(text.c_str(), n);
-    std::memset(out, 0, static_cast<std::size_t>(width));
-    std::memcpy(out, value.data(), value.size() < static_cast<std::size_t>(keep) ? value.size()
-                                                                                  : static_cast<std::size_t>(keep));
-  };
-  auto number = [&](int n) {
-    return static_cast<int32_t>(std::atol(requests::field(text.c_str(), n).c_str()));
-  };
-  record.function = number(2);
+  record = CommandRecordOf(text);
   std::string err;
-  if (record.function == 1001 || record.function == 1002) {
-    textField(3, record.callerText3, sizeof record.callerText3, 32);
-    textField(4, record.callerText4, sizeof record.callerText4, 511);
-  }
-  if (record.function == 1001) {
-    for (int k = 0; k < 7; ++k) textField(5 + k, record.callerTexts5to11[k], 20, 19);
-    record.callerNumber = number(12);
-    record.callerWindow = number(13);
-    record.dataTag = number(14);
-    record.endMessage = number(15);
-    record.orderMessage = number(16);
-    textField(17, record.callerText17, 20, 19);
-    textField(18, record.callerText18, 20, 19);
-    textField(19, record.callerText19, 20, 19);
-    record.skipSettlement = number(20);
-    record.skipNotices = number(21);
-  }
   if (record.function != 1001 && record.function != 1002) {
     err = text::kBadFunction;
   } else if (firstInstance && record.function != 1001) {

@@ -7,6 +7,7 @@
 #include "bus/contracts/hub_commands.h"
 #include "bus/error_text.h"
 #include "requests/login_info.h"
+#include "session/command_line.h"
 #include "session/session.h"
 #include "session/session_texts.h"
 
@@ -47,12 +48,6 @@ void formatError(const char* pattern, const char* name, char* err, int errLen) {
   char text[512];
   std::snprintf(text, sizeof text, pattern, name);
   CopyErrorText(text, err, errLen);
-}
-
-template <std::size_t N>
-void copyText(char (&out)[N], const std::string& text) {
-  std::memset(out, 0, N);
-  std::memcpy(out, text.data(), text.size() < N - 1 ? text.size() : N - 1);
 }
 
 // The upgrade-tools library, loaded for one call.

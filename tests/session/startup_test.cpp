@@ -352,6 +352,32 @@ TEST_F(SessionTest, ReloginHandsThePasswordOverOutsideTheCommandLineAndTheFile) 
   EXPECT_EQ(next.sleptMilliseconds, 1000);
 }
 
+// An account holding the line format's separator must not shift the command line's
+// fields: the new process would log in as another account and miss the file.
+TEST_F(SessionTest, ReloginKeepsAnAccountWithASeparator) {
+  session::LoginForm form{};
+  std::strcpy(form.accountId, "80|01");
+  std::strcpy(form.loginFormCode, "F01");
+  ASSERT_TRUE(session.StartRelogin(form));
+  ASSERT_EQ(platform.started.size(), 1u);
+  // "program|command line|directory|handed over"; the handed-over password is empty.
+  const std::string program = std::string(kDirectory) + "\\Carvost.exe|";
+  const std::string tail = std::string("|") + kDirectory + "|";
+  const std::string& started = platform.started[0];
+  ASSERT_EQ(started.compare(0, program.size(), program), 0) << started;
+  ASSERT_EQ(started.compare(started.size() - tail.size(), tail.size(), tail), 0) << started;
+
+  ScriptedPlatform next(hub, loader);
+  next.commandLine = started.substr(program.size(), started.size() - program.size() - tail.size());
+  next.files = platform.files;
+  next.handedOver = "pw";
+  session::Session fresh(&HostDo, host, next);
+  session::LoginForm read{};
+  ASSERT_TRUE(fresh.ReadRelogin(&read)) << next.commandLine;
+  EXPECT_STREQ(read.accountId, "80|01");
+  EXPECT_STREQ(read.loginFormCode, "F01");
+}
+
 TEST_F(SessionTest, ReloginCommandLinesThatAreNoHandOver) {
   const std::string file = std::string(kDirectory) + "\\LoginResult.dat";
   struct Case {
