@@ -120,6 +120,20 @@ void writeFile(const std::string& path, const std::string& bytes) {
   out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
 }
 
+std::vector<std::string> takeFiles(const std::string& folder, const std::string& suffix) {
+  std::vector<std::string> taken;
+  std::error_code ignored;
+  for (const auto& entry : std::filesystem::directory_iterator(folder, ignored)) {
+    const std::string name = entry.path().filename().string();
+    if (name.size() < suffix.size() || name.compare(name.size() - suffix.size(), suffix.size(), suffix) != 0) {
+      continue;
+    }
+    taken.push_back(readFile(entry.path().string()));
+    std::filesystem::remove(entry.path(), ignored);
+  }
+  return taken;
+}
+
 int32_t clampedInt(const std::string& text) {
   const long long value = std::strtoll(text.c_str(), nullptr, 10);
   return value > INT32_MAX ? INT32_MAX : value < INT32_MIN ? INT32_MIN : static_cast<int32_t>(value);

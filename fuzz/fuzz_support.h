@@ -62,6 +62,9 @@ const std::string& scratchFolder();
 // Bytes of a file ("" when it cannot be read).
 std::string readFile(const std::string& path);
 void writeFile(const std::string& path, const std::string& bytes);
+// The bytes of every file in folder whose name ends with suffix (files a save moved
+// aside), which are removed.
+std::vector<std::string> takeFiles(const std::string& folder, const std::string& suffix);
 
 // Printable form of bytes for failure messages.
 std::string shown(const std::string& bytes);

@@ -1,7 +1,9 @@
 // The watch-list file tbOptionalContractMQ.dat.
-// - A file is loaded exactly when its form is whole: the leading word, then two group
-//   tables (first word, capacity, count >= 0) whose groups each have a 44-byte header
-//   and item count >= 0 items of 32 bytes, and nothing after them.
+// - A file is whole when its form is: the leading word, then two group tables (first
+//   word, capacity, count >= 0) whose groups each have a 44-byte header and item count
+//   >= 0 items of 32 bytes, and nothing after them. A whole file is loaded.
+// - A damaged one keeps what it holds within the tables' bounds; the next save first
+//   moves it aside with its bytes unchanged, then writes a whole file.
 // - Saved again, it gives the file's bytes with what the rules change: every capacity
 //   word as the load sized it, the exchange-group flags cleared (for a table whose first
 //   word is below its count, not negative), and with an item limit the item counts cut
@@ -113,11 +115,20 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, std::size_t size) {
       localdata::LoadWatchList(FakeHub::Entry(), folder.c_str(), itemLimit);
       std::string expected;
       const bool whole = expectedSave(file, itemLimit, &expected);
-      FUZZ_CHECK((watch.contractGroups != nullptr) == whole,
-                 std::string(whole ? "a whole file was not loaded: " : "a damaged file was loaded: ") + fuzz::shown(file));
-      FUZZ_CHECK(whole || watch.leadingWord == -1, "a damaged file counts as none");
-      if (!whole) continue;
       checkTables(watch);
+      if (!whole) {
+        FUZZ_CHECK(localdata::SaveWatchList(FakeHub::Entry()) == 1, "save");
+        const auto aside = fuzz::takeFiles(folder, ".damaged");
+        FUZZ_CHECK(aside.size() == 1 && aside[0] == file,
+                   "the damaged file was not moved aside unchanged: " + fuzz::shown(file));
+        std::string again;
+        FUZZ_CHECK(expectedSave(fuzz::readFile(path), -1, &again),
+                   "the file saved over a damaged one is not whole");
+        freeTable(&watch.contractGroups);
+        freeTable(&watch.combinationGroups);
+        continue;
+      }
+      FUZZ_CHECK(watch.contractGroups != nullptr, "a whole file was not loaded: " + fuzz::shown(file));
       FUZZ_CHECK(localdata::SaveWatchList(FakeHub::Entry()) == 1, "save");
       const std::string saved = fuzz::readFile(path);
       FUZZ_CHECK(saved == expected, "saved differently: " + fuzz::shown(saved) + " instead of " + fuzz::shown(expected));
