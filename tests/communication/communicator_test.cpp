@@ -29,6 +29,8 @@ using fake_backend::AnswerLine;
 using fake_backend::Backend;
 using fake_backend::Connection;
 using fake_backend::Frame;
+using fake_backend::LoginAnswer;
+using fake_backend::PushLine;
 
 // What the module reported through the two callbacks of "_Initialize".
 struct Reported {
@@ -67,24 +69,6 @@ bool WaitUntil(Predicate predicate) {
   return predicate();
 }
 
-// The trading login's answer: 27 values from field 5, the session code in field 20, the
-// heartbeat interval in 27 and the account's highest push sequence in 28.
-std::string LoginAnswer(const std::string& session, int heartbeat = 10, int highest = 0) {
-  std::vector<std::string> fields = {"A", "T", "0", "Y"};
-  fields.resize(31);
-  fields[4] = "8001";
-  fields[7] = "20250102";
-  fields[19] = session;
-  fields[26] = std::to_string(heartbeat);
-  fields[27] = std::to_string(highest);
-  return AnswerLine(fields);
-}
-
-std::string PushLine(int sequence, int function, const std::string& data) {
-  return "P|8001|" + std::to_string(sequence) + "|" + std::to_string(function) + "|20250102|10:00:00|0||" +
-         data + "|";
-}
-
 class CommunicationTest : public ::testing::Test {
  protected:
   CommunicationTest() {
@@ -115,16 +99,7 @@ class CommunicationTest : public ::testing::Test {
   void Start() {
     communicator = std::make_unique<comm_core::Communicator>(platform, options);
     ASSERT_EQ(hub.Link(communicator->Bus()), 1);
-    std::strcpy(group.tradingHost, "127.0.0.1");
-    group.tradingPort = trading.Port();
-    std::strcpy(group.quoteHost, "127.0.0.1");
-    group.quotePort = quote.Port();
-    hub.Module("_GlobalData")
-        .Always("_GetServerGroup", Answer::Do([this](const BusCall& call) {
-          std::memcpy(BusToPointer<void*>(call.Item(1).c_str()), &group, sizeof group);
-          return 1;
-        }))
-        .Always("_SetLoginInfo", Answer::Returns(1));
+    fake_backend::ServeServerGroup(hub, &group, trading.Port(), quote.Port());
     char err[1024] = "";
     ASSERT_EQ(comm::Initialize(bus, &OnStatus, &OnLine, err, sizeof err), 1) << err;
     EXPECT_EQ(platform.initialized.load(), 1);
@@ -223,7 +198,7 @@ TEST_F(CommunicationTest, TradingLoginSendsTheLoginLineAndHandsBackTheAnswer) {
   const auto logins = trading.FramesOfType(FrameType::Login);
   ASSERT_EQ(logins.size(), 1u);
   // A "|" inside a field travels as 0x01; the last field is the highest sequence seen.
-  EXPECT_EQ(logins[0].body, std::string("T|") + mac + "|F1|8001|pw\x01x|6.0.1|0||0|");
+  EXPECT_EQ(logins[0].body, std::string("T|") + mac + "|F1|8001|pw\x01x|6.0.1|0||0|\n");
   EXPECT_TRUE(WaitUntil([&] { return SawStatus(0, 1); }));
 }
 

@@ -1,6 +1,10 @@
 #include "tests/communication/fake_backend.h"
 
 #include <chrono>
+#include <cstring>
+
+#include "bus/bus_value.h"
+#include "tests/kit/fake_hub.h"
 
 #if defined(_WIN32)
 #include <winsock2.h>
@@ -207,6 +211,35 @@ std::string AnswerLine(const std::vector<std::string>& fields) {
   std::string line;
   for (const std::string& field : fields) line += field + "|";
   return line;
+}
+
+std::string LoginAnswer(const std::string& session, int heartbeat, int highest) {
+  std::vector<std::string> fields = {"A", "T", "0", "Y"};
+  fields.resize(31);
+  fields[4] = "8001";
+  fields[7] = "20250102";
+  fields[19] = session;
+  fields[26] = std::to_string(heartbeat);
+  fields[27] = std::to_string(highest);
+  return AnswerLine(fields);
+}
+
+std::string PushLine(int sequence, int function, const std::string& data) {
+  return "P|8001|" + std::to_string(sequence) + "|" + std::to_string(function) + "|20250102|10:00:00|0||" +
+         data + "|";
+}
+
+void ServeServerGroup(FakeHub& hub, login_core::ServerGroupRecord* group, int tradingPort, int quotePort) {
+  std::strcpy(group->tradingHost, "127.0.0.1");
+  group->tradingPort = tradingPort;
+  std::strcpy(group->quoteHost, "127.0.0.1");
+  group->quotePort = quotePort;
+  hub.Module("_GlobalData")
+      .Always("_GetServerGroup", Answer::Do([group](const BusCall& call) {
+        std::memcpy(BusToPointer<void*>(call.Item(1).c_str()), group, sizeof *group);
+        return 1;
+      }))
+      .Always("_SetLoginInfo", Answer::Returns(1));
 }
 
 }  // namespace fake_backend

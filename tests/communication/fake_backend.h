@@ -15,6 +15,9 @@
 #include <vector>
 
 #include "modules/communication/core/frame_codec.h"
+#include "modules/login/core/server_group.h"
+
+class FakeHub;
 
 namespace fake_backend {
 
@@ -89,5 +92,15 @@ class Backend {
 
 // Helpers for handlers: an answer's status line "A|<function>|<number>|Y|...|".
 std::string AnswerLine(const std::vector<std::string>& fields);
+// A successful trading login's answer: account 8001, the session code in field 20, the
+// heartbeat interval in 27 and the account's highest push sequence in 28.
+std::string LoginAnswer(const std::string& session, int heartbeat = 10, int highest = 0);
+// A pushed line of account 8001: "P|8001|<sequence>|<function>|day|time|ms||<data>|".
+std::string PushLine(int sequence, int function, const std::string& data);
+
+// The global-data module as the communication module asks it: the server group (both
+// gateways on loopback at these ports, kept in *group, which must outlive the hub's use)
+// and the login information it is told.
+void ServeServerGroup(FakeHub& hub, login_core::ServerGroupRecord* group, int tradingPort, int quotePort);
 
 }  // namespace fake_backend

@@ -12,6 +12,7 @@
 #include "bus/param_check.h"
 #include "bus/param_list.h"
 #include "modules/communication/core/comm_texts.h"
+#include "modules/communication/core/login_lines.h"
 #include "modules/communication/core/machine_address.h"
 #include "modules/login/core/server_group.h"
 #include "requests/line_format.h"
@@ -28,16 +29,6 @@ bool Is(const char* command, const char* name) { return std::strcmp(command, nam
 std::string Item(const ParamList* params, int index) {
   const char* text = ParamList::ItemOf(params, index);
   return text ? text : "";
-}
-
-// One field of a line being built: "|" travels as 0x01, line breaks and NULs as blanks.
-void AddField(std::string& line, const std::string& text) {
-  for (char c : text) {
-    if (c == requests::kSeparator) c = requests::kEscapedSeparator;
-    if (c == '\n' || c == '\r') c = ' ';
-    line.push_back(c);
-  }
-  line.push_back(requests::kSeparator);
 }
 
 std::string Bounded(const char* text, std::size_t width) { return std::string(text, strnlen(text, width)); }
@@ -170,24 +161,14 @@ int Communicator::LoginTrading(ParamList* params, void* out, int outLen, char* e
   const std::string mac = MacAddress();
   {
     std::lock_guard<std::mutex> lock(mutex_);
-    login_ = LoginParts{Item(params, 1), Item(params, 2), Item(params, 3),
-                        Item(params, 4), Item(params, 5), Item(params, 6)};
+    login_ = TradingLogin{mac, Item(params, 1), Item(params, 2), Item(params, 3),
+                          Item(params, 4), Item(params, 5), Item(params, 6)};
   }
   // Built again for every reconnection: the password may have changed meanwhile, and the
   // sequence is the highest one seen by then.
-  auto makeLine = [this, mac](uint32_t lastSequence) {
+  auto makeLine = [this](uint32_t lastSequence) {
     std::lock_guard<std::mutex> lock(mutex_);
-    std::string line;
-    AddField(line, "T");
-    AddField(line, mac);
-    AddField(line, login_.formCode);
-    AddField(line, login_.account);
-    AddField(line, login_.password);
-    AddField(line, login_.version);
-    AddField(line, login_.certType);
-    AddField(line, login_.certPassword);
-    AddField(line, std::to_string(lastSequence));
-    return line;
+    return TradingLoginLine(login_, lastSequence);
   };
   std::string status, reason;
   if (!trading_.Login(endpoint, makeLine, &status, &reason)) {
@@ -213,13 +194,7 @@ int Communicator::LoginQuote(ParamList* params, void* out, int outLen, char* err
   const std::string formCode = Item(params, 1), version = Item(params, 2);
   auto makeLine = [this, mac, formCode, version](uint32_t) {
     std::lock_guard<std::mutex> lock(mutex_);
-    std::string line;
-    AddField(line, "Q");
-    AddField(line, mac);
-    AddField(line, formCode);
-    AddField(line, version);
-    AddField(line, sessionCode_);
-    return line;
+    return QuoteLoginLine(mac, formCode, version, sessionCode_);
   };
   std::string status, reason;
   if (!quote_.Login(endpoint, makeLine, &status, &reason)) {

@@ -17,6 +17,7 @@
 #include "bus/contracts/communication_commands.h"
 #include "bus/module_bus.h"
 #include "modules/communication/core/gateway.h"
+#include "modules/communication/core/login_lines.h"
 #include "requests/request_record.h"
 
 namespace comm_core {
@@ -87,11 +88,6 @@ class Communicator : public GatewayListener {
     bool quote = false;
     std::string gateway;  // the gateway a delayed request went to
   };
-  // What a trading login needs again when the gateway reconnects.
-  struct LoginParts {
-    std::string formCode, account, password, version, certType, certPassword;
-  };
-
   static int Dispatch(void* self, const char* command, ParamList* params, void* out, int outLen,
                       char* err, int errLen);
   int Initialize(ParamList* params, char* err, int errLen);
@@ -133,7 +129,7 @@ class Communicator : public GatewayListener {
   std::size_t queuedQuotes_ = 0;
   // Delayed requests by ticket, with the gateway each went to.
   std::map<uint64_t, std::pair<requests::RequestRecord*, std::string>> waiting_;
-  LoginParts login_;
+  TradingLogin login_;  // what a reconnection logs in with
   std::string sessionCode_;
   std::vector<std::string> earlierSessionCodes_;
   bool sessionCodeToPass_ = false;

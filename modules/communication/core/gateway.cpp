@@ -59,7 +59,9 @@ void Gateway::Report(int status) {
 }
 
 bool Gateway::SendFrame(FrameType type, uint32_t number, const std::string& body) {
-  const std::string bytes = EncodeFrame(type, number, body);
+  // Every line of a body ends with a line feed; a heartbeat has no body.
+  const std::string bytes =
+      EncodeFrame(type, number, body.empty() || body.back() == '\n' ? body : body + '\n');
   std::lock_guard<std::mutex> lock(writeMutex_);
   if (!socket_.SendAll(bytes.data(), bytes.size())) return false;
   lastSentTicks_ = Ticks(Clock::now());
