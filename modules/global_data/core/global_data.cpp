@@ -5,6 +5,7 @@
 
 #include "bus/bus_texts.h"
 #include "bus/bus_value.h"
+#include "bus/global_memory.h"
 #include "bus/error_text.h"
 #include "bus/param_check.h"
 #include "bus/param_list.h"
@@ -33,7 +34,30 @@ constexpr char kTradingCodeTable[] = "_TableQueryMapNo";
 
 }  // namespace
 
-GlobalData::GlobalData() : bus_(bus_name::kGlobalData, &GlobalData::Dispatch, this) {}
+GlobalData::GlobalData(SectionHooks hooks)
+    : bus_(bus_name::kGlobalData, &GlobalData::Dispatch, this),
+      hooks_(hooks),
+      set_(std::make_unique<localdata::GlobalTableSet>()) {  // value-initialised: all zero
+  if (hooks_.make != nullptr) hooks_.make(set_->batchRelations.lock);
+}
+
+GlobalData::~GlobalData() {
+  localdata::GlobalTableSet& set = *set_;
+  auto release = [](void* block) {
+    if (block != nullptr) GlobalZeroFree(block);
+  };
+  for (localdata::ListBlock* block :
+       {set.exchanges, set.orderTypes, set.strategies, set.combinedContracts, set.combinedOrders}) {
+    release(block);
+  }
+  release(set.batchRelations.relations);
+  for (localdata::GroupTable* table : {set.watchList.contractGroups, set.watchList.combinationGroups}) {
+    if (table == nullptr) continue;
+    for (int i = 0; i < localdata::groupCountOf(table); ++i) release(localdata::groupAt(table, i));
+    release(table);
+  }
+  if (hooks_.end != nullptr) hooks_.end(set.batchRelations.lock);
+}
 
 int GlobalData::Dispatch(void* self, const char* command, ParamList* params, void* out, int outLen, char* err,
                          int errLen) {
@@ -158,6 +182,15 @@ int GlobalData::Handle(const char* command, ParamList* params, void* out, int ou
     std::vector<std::pair<int, std::string>> keys;
     if (!exchange.empty()) keys.emplace_back(vocabulary::trading_code_column::kExchangeCode, exchange);
     return GetRows(kTradingCodeTable, keys, out, outLen, err, errLen);
+  }
+  if (Is(command, "_GetGlobalTableSet")) {
+    if (out == nullptr || outLen < 4) {
+      CopyErrorText(kBadAddress, err, errLen);
+      return 0;
+    }
+    const uint32_t address = static_cast<uint32_t>(reinterpret_cast<uintptr_t>(set_.get()));
+    std::memcpy(out, &address, sizeof address);
+    return 1;
   }
   if (Is(command, "_GetQuotationStatus")) return quotationStatus_;
   if (Is(command, "_SetQuotationStatus")) {

@@ -15,8 +15,6 @@
 #include <string>
 #include <vector>
 
-#include "bus/bus_texts.h"
-#include "bus/bus_value.h"
 #include "bus/contracts/communication_commands.h"
 #include "bus/param_list.h"
 #include "messages/messages.h"
@@ -98,18 +96,8 @@ class CommunicationDllTest : public ::testing::Test {
     ASSERT_NE(entry_, nullptr);
     ASSERT_NE(::GetProcAddress(module_, "SADoDataTransfer"), nullptr);
 
-    ParamList link(10);
-    link.AddInt(AddressToBus(::GetModuleHandleA(nullptr)));
-    link.AddInt(AddressToBus(reinterpret_cast<const void*>(FakeHub::Entry())));
-    link.AddInt(AddressToBus(reinterpret_cast<const void*>(FakeHub::SAEntry())));
-    link.Add(bus_name::kHub);
-    char name[260] = "";
+    ASSERT_EQ(hub_.LinkEntry(entry_), "_Communication");
     char err[1024] = "";
-    ASSERT_EQ(entry_(bus_name::kHub, bus_name::kCreateDllLink, &link, name, sizeof name, err, sizeof err), 1)
-        << err;
-    ASSERT_STREQ(name, "_Communication");
-    hub_.Attach(name, entry_);
-
     fake_backend::ServeServerGroup(hub_, &group_, trading_.Port(), trading_.Port());
     ASSERT_EQ(comm::Initialize(bus_, &OnStatus, &OnLine, err, sizeof err), 1) << err;
   }
