@@ -12,6 +12,8 @@ foreach(_lib bus requests localdata vocabulary)
   add_subdirectory(src/${_lib})
 endforeach()
 add_subdirectory(backend)
+# The client's gateway connections, which the server's tests run against the real server.
+add_subdirectory(modules/communication/core)
 if(QUORVEL_SANITIZE)
   add_subdirectory(tests/backend)
 else()

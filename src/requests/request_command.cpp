@@ -41,6 +41,34 @@ void freeRows(BusEntry bus, FieldRow* head) {
   }
 }
 
+bool makeRows(BusEntry bus, const std::vector<std::vector<std::string>>& rows, FieldRow** head) {
+  *head = nullptr;
+  FieldRow* tail = nullptr;
+  for (const std::vector<std::string>& texts : rows) {
+    const int slots = static_cast<int>(texts.size());
+    auto* row = static_cast<FieldRow*>(allocBlock(bus, FieldRowSize(slots)));
+    if (row == nullptr) {
+      freeRows(bus, *head);
+      *head = nullptr;
+      return false;
+    }
+    row->slotCount = slots;
+    row->filledCount = slots;
+    for (int k = 0; k < slots; ++k) {
+      const std::string& text = texts[static_cast<std::size_t>(k)];
+      std::memcpy(SlotOf(row, k), text.data(), text.size() < kSlotSize ? text.size() : kSlotSize - 1);
+    }
+    if (tail == nullptr) {
+      *head = row;
+    } else {
+      tail->next = row;
+      row->previous = tail;
+    }
+    tail = row;
+  }
+  return true;
+}
+
 void freeRecord(BusEntry bus, RequestRecord* record) {
   if (record == nullptr) return;
   freeLineChain(bus, record->requestHead);

@@ -6,6 +6,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <string>
+#include <vector>
 
 #include "bus/bus_types.h"
 #include "requests/request_record.h"
@@ -21,6 +22,10 @@ void freeBlock(BusEntry bus, void* block);
 // Frees every block of a chain, following the next links.
 void freeLineChain(BusEntry bus, LineBlock* head);
 void freeRows(BusEntry bus, FieldRow* head);
+// A chain of rows holding these texts, slot k of a row its k-th text (cut to the slot).
+// True with *head (null for no rows); false when a block could not be had, with nothing
+// left allocated and *head null.
+bool makeRows(BusEntry bus, const std::vector<std::vector<std::string>>& rows, FieldRow** head);
 // Frees the request chain, then the reply chain, then the record itself.
 void freeRecord(BusEntry bus, RequestRecord* record);
 

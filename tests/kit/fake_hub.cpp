@@ -118,12 +118,32 @@ void FakeHub::Attach(const std::string& busName, BusEntry entry) {
   };
 }
 
+namespace {
+
+// The items of "_CreateDllLink" as this hub sends them: no module handle, its two entries
+// and its bus name.
+void FillLinkList(ParamList* list) {
+  list->AddInt(0);
+  list->AddInt(AddressToBus(reinterpret_cast<const void*>(FakeHub::Entry())));
+  list->AddInt(AddressToBus(reinterpret_cast<const void*>(FakeHub::SAEntry())));
+  list->Add(bus_name::kHub);
+}
+
+}  // namespace
+
+std::string FakeHub::LinkEntry(BusEntry entry) {
+  ParamList list(10);
+  FillLinkList(&list);
+  char name[260] = "";
+  char err[1024] = "";
+  if (!entry(bus_name::kHub, bus_name::kCreateDllLink, &list, name, sizeof name, err, sizeof err)) return "";
+  Attach(name, entry);
+  return name;
+}
+
 int FakeHub::Link(ModuleBus& module) {
   ParamList list(10);
-  list.AddInt(0);
-  list.AddInt(AddressToBus(reinterpret_cast<const void*>(Entry())));
-  list.AddInt(AddressToBus(reinterpret_cast<const void*>(SAEntry())));
-  list.Add(bus_name::kHub);
+  FillLinkList(&list);
   char name[260] = "";
   char err[1024] = "";
   int linked = module.DoDataTransfer(nullptr, bus_name::kCreateDllLink, &list, name, sizeof name,

@@ -94,6 +94,9 @@ class FakeHub {
   // Links a real module object to this hub with "_CreateDllLink" (its calls to other
   // targets then come here) and routes calls for its bus name to it.
   int Link(ModuleBus& module);
+  // The same for a module library's exported DoDataTransfer: the bus name it answered
+  // (calls for it are routed to the entry from then on), "" when it refused the link.
+  std::string LinkEntry(BusEntry entry);
 
   const std::vector<RecordedCall>& Calls() const { return calls_; }
   // Records something that is no bus call (a dialog a scripted platform opened, a file it

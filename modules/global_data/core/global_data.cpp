@@ -1,0 +1,215 @@
+#include "modules/global_data/core/global_data.h"
+
+#include <cstdint>
+#include <cstring>
+
+#include "bus/bus_texts.h"
+#include "bus/bus_value.h"
+#include "bus/global_memory.h"
+#include "bus/error_text.h"
+#include "bus/param_check.h"
+#include "bus/param_list.h"
+#include "requests/request_command.h"
+#include "vocabulary/table_columns.h"
+
+namespace gdata_core {
+
+namespace {
+
+bool Is(const char* command, const char* name) { return std::strcmp(command, name) == 0; }
+
+std::string Item(const ParamList* params, int index) {
+  const char* text = ParamList::ItemOf(params, index);
+  return text ? text : "";
+}
+
+// The menu items whose functions the back end serves: order types (18), combinations (19)
+// and whole watch-list groups (22).
+bool MenuItemAvailable(long item) { return item == 18 || item == 19 || item == 22; }
+
+constexpr char kBadAddress[] = "缓冲区地址无效！";
+constexpr char kNoMemory[] = "申请内存失败！";
+constexpr char kContractTable[] = "_TableQueryVariety";
+constexpr char kTradingCodeTable[] = "_TableQueryMapNo";
+
+}  // namespace
+
+GlobalData::GlobalData(SectionHooks hooks)
+    : bus_(bus_name::kGlobalData, &GlobalData::Dispatch, this),
+      hooks_(hooks),
+      set_(std::make_unique<localdata::GlobalTableSet>()) {  // value-initialised: all zero
+  if (hooks_.make != nullptr) hooks_.make(set_->batchRelations.lock);
+}
+
+GlobalData::~GlobalData() {
+  localdata::GlobalTableSet& set = *set_;
+  auto release = [](void* block) {
+    if (block != nullptr) GlobalZeroFree(block);
+  };
+  for (localdata::ListBlock* block :
+       {set.exchanges, set.orderTypes, set.strategies, set.combinedContracts, set.combinedOrders}) {
+    release(block);
+  }
+  release(set.batchRelations.relations);
+  for (localdata::GroupTable* table : {set.watchList.contractGroups, set.watchList.combinationGroups}) {
+    if (table == nullptr) continue;
+    for (int i = 0; i < localdata::groupCountOf(table); ++i) release(localdata::groupAt(table, i));
+    release(table);
+  }
+  if (hooks_.end != nullptr) hooks_.end(set.batchRelations.lock);
+}
+
+int GlobalData::Dispatch(void* self, const char* command, ParamList* params, void* out, int outLen, char* err,
+                         int errLen) {
+  return static_cast<GlobalData*>(self)->Handle(command, params, out, outLen, err, errLen);
+}
+
+std::pair<std::string, std::string> GlobalData::SystemDate() const {
+  std::lock_guard<std::mutex> lock(mutex_);
+  return {tradingDay_, serverTime_};
+}
+
+std::size_t GlobalData::RowCount(const std::string& table) const {
+  std::lock_guard<std::mutex> lock(mutex_);
+  return tables_.RowCount(table);
+}
+
+// The matching rows as a chain of hub blocks, its head written to out (0 when none).
+int GlobalData::GetRows(const std::string& table, const std::vector<std::pair<int, std::string>>& keys, void* out,
+                        int outLen, char* err, int errLen) {
+  if (out == nullptr || outLen < 4) {
+    CopyErrorText(kBadAddress, err, errLen);
+    return 0;
+  }
+  const uint32_t none = 0;
+  std::memcpy(out, &none, sizeof none);
+  requests::FieldRow* head = nullptr;
+  if (!requests::makeRows(bus_.Link().hubDoDataTransfer, tables_.Find(table, keys), &head)) {
+    CopyErrorText(kNoMemory, err, errLen);
+    return 0;
+  }
+  const uint32_t address = static_cast<uint32_t>(reinterpret_cast<uintptr_t>(head));
+  std::memcpy(out, &address, sizeof address);
+  return 1;
+}
+
+// Items: table, the row's address, then either key columns ("2", "0", "32") or the key
+// column 0 with the value it must hold. No key-column form in use starts with column 0
+// and has a second key, so two key items beginning with "0" are column and value.
+int GlobalData::ModifyTable(ParamList* params, char* err, int errLen) {
+  if (!RequireItems(params, 3, err, errLen)) return 0;
+  const auto* row = BusToPointer<const requests::FieldRow*>(params->Item(1));
+  if (row == nullptr) {
+    CopyErrorText(kBadAddress, err, errLen);
+    return 0;
+  }
+  const std::string table = Item(params, 0);
+  const int count = ParamList::CountOf(params);
+  if (count == 4 && Item(params, 2) == "0") {
+    tables_.ModifyByValue(table, row, 0, Item(params, 3));
+    return 1;
+  }
+  std::vector<int> columns;
+  for (int i = 2; i < count; ++i) columns.push_back(static_cast<int>(BusToLong(params->Item(i))));
+  tables_.Modify(table, row, columns);
+  return 1;
+}
+
+int GlobalData::Handle(const char* command, ParamList* params, void* out, int outLen, char* err, int errLen) {
+  std::lock_guard<std::mutex> lock(mutex_);
+  if (Is(command, "_Initialize")) {
+    if (!RequireItems(params, 1, err, errLen)) return 0;
+    configFolder_ = Item(params, 0);
+    return 1;
+  }
+  if (Is(command, "_SetLoginInfo")) {
+    if (!RequireItems(params, 7, err, errLen)) return 0;
+    login_.Set(LoginTexts{Item(params, 0), Item(params, 1), Item(params, 2), Item(params, 3), Item(params, 4),
+                          Item(params, 5)},
+               BusToPointer<const requests::FieldRow*>(params->Item(6)));
+    return 1;
+  }
+  if (Is(command, "_GetLoginInfo")) {
+    if (!RequireItems(params, 1, err, errLen)) return 0;
+    void* buffer = BusToPointer<void*>(params->Item(0));
+    if (buffer == nullptr) {
+      CopyErrorText(kBadAddress, err, errLen);
+      return 0;
+    }
+    std::memcpy(buffer, &login_.Info(), sizeof(requests::LoginInfo));
+    return 1;
+  }
+  if (Is(command, "_SetServerGroup") || Is(command, "_GetServerGroup")) {
+    if (!RequireItems(params, 2, err, errLen)) return 0;
+    void* address = BusToPointer<void*>(params->Item(1));
+    if (address == nullptr) {
+      CopyErrorText(kBadAddress, err, errLen);
+      return 0;
+    }
+    if (Is(command, "_SetServerGroup")) {
+      login_core::ServerGroupRecord group;
+      std::memcpy(&group, address, sizeof group);
+      login_.SetServerGroup(group);
+    } else {
+      std::memcpy(address, &login_.ServerGroup(), sizeof(login_core::ServerGroupRecord));
+    }
+    return 1;
+  }
+  if (Is(command, "_ReveiveTableQuery")) {
+    if (!RequireItems(params, 2, err, errLen)) return 0;
+    tables_.Receive(Item(params, 0), BusToPointer<const requests::FieldRow*>(params->Item(1)));
+    return 1;
+  }
+  if (Is(command, "_GetTableRecord")) {
+    if (!RequireItems(params, 1, err, errLen)) return 0;
+    std::vector<std::pair<int, std::string>> keys;
+    for (int i = 1; i + 1 < ParamList::CountOf(params); i += 2) {
+      keys.emplace_back(static_cast<int>(BusToLong(params->Item(i))), Item(params, i + 1));
+    }
+    return GetRows(Item(params, 0), keys, out, outLen, err, errLen);
+  }
+  if (Is(command, "_ModifyTableRecord")) return ModifyTable(params, err, errLen);
+  if (Is(command, "_GetContractInfo")) {
+    // Items: "", the contract code, "": that contract's rows (every contract for no code).
+    const std::string code = Item(params, 1);
+    std::vector<std::pair<int, std::string>> keys;
+    if (!code.empty()) keys.emplace_back(vocabulary::contract_column::kContract, code);
+    return GetRows(kContractTable, keys, out, outLen, err, errLen);
+  }
+  if (Is(command, "_GetJYBMInfo")) {
+    // Item: an exchange code, or "" for every trading code.
+    const std::string exchange = Item(params, 0);
+    std::vector<std::pair<int, std::string>> keys;
+    if (!exchange.empty()) keys.emplace_back(vocabulary::trading_code_column::kExchangeCode, exchange);
+    return GetRows(kTradingCodeTable, keys, out, outLen, err, errLen);
+  }
+  if (Is(command, "_GetGlobalTableSet")) {
+    if (out == nullptr || outLen < 4) {
+      CopyErrorText(kBadAddress, err, errLen);
+      return 0;
+    }
+    const uint32_t address = static_cast<uint32_t>(reinterpret_cast<uintptr_t>(set_.get()));
+    std::memcpy(out, &address, sizeof address);
+    return 1;
+  }
+  if (Is(command, "_GetQuotationStatus")) return quotationStatus_;
+  if (Is(command, "_SetQuotationStatus")) {
+    if (!RequireItems(params, 1, err, errLen)) return 0;
+    quotationStatus_ = static_cast<int>(BusToLong(params->Item(0)));
+    return 1;
+  }
+  if (Is(command, "_QueryAvailableMenuItem")) {
+    if (!RequireItems(params, 1, err, errLen)) return 0;
+    return MenuItemAvailable(BusToLong(params->Item(0))) ? 1 : 0;
+  }
+  if (Is(command, "_SetSystemDate")) {
+    if (!RequireItems(params, 2, err, errLen)) return 0;
+    tradingDay_ = Item(params, 0);
+    serverTime_ = Item(params, 1);
+    return 1;
+  }
+  if (Is(command, "_Terminate")) return 1;
+  return 0;  // unknown command: no text
+}
+
+}  // namespace gdata_core
