@@ -92,15 +92,6 @@ LRESULT CALLBACK MarqueeProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lPar
   return ::DefWindowProcA(hwnd, message, wParam, lParam);
 }
 
-// Messages that do not restart the idle calls (as a framework loop counts them).
-bool IsIdleMessage(const MSG& msg, POINT& lastMouse) {
-  if (msg.message == WM_PAINT || msg.message == 0x0118 /* WM_SYSTIMER: caret blink */) return false;
-  if (msg.message == WM_MOUSEMOVE || msg.message == WM_NCMOUSEMOVE) {
-    if (msg.pt.x == lastMouse.x && msg.pt.y == lastMouse.y) return false;
-    lastMouse = msg.pt;
-  }
-  return true;
-}
 }  // namespace
 
 // ---- StatusBoard -------------------------------------------------------------------
@@ -260,30 +251,17 @@ void FrameWindow::Close() {
 }
 
 void FrameWindow::RunLoop(fw::Application* app) {
-  MSG msg{};
-  long idleCount = 0;
-  bool idle = true;
-  POINT lastMouse{-1, -1};
-  while (hwnd_.load() != nullptr) {
-    while (idle && !::PeekMessageA(&msg, nullptr, 0, 0, PM_NOREMOVE)) {
-      if (!app->OnIdle(idleCount++)) idle = false;
-      if (hwnd_.load() == nullptr) return;
+  // The framework's one loop, until the window is gone or a quit nobody took arrives.
+  struct MainLoop : fw::MessageLoop {
+    explicit MainLoop(FrameWindow& frame) : frame_(frame) {}
+    bool Continue() override { return frame_.hwnd_.load() != nullptr; }
+    bool OnQuit(int) override {
+      frame_.Log(3, "主窗口消息循环收到退出消息。");
+      return true;
     }
-    BOOL got = ::GetMessageA(&msg, nullptr, 0, 0);
-    if (got == -1) break;
-    if (!app->PreTranslateMessage(&msg)) {
-      if (msg.message == WM_QUIT) {
-        Log(3, "主窗口消息循环收到退出消息。");
-        break;
-      }
-      ::TranslateMessage(&msg);
-      ::DispatchMessageA(&msg);
-    }
-    if (IsIdleMessage(msg, lastMouse)) {
-      idle = true;
-      idleCount = 0;
-    }
-  }
+    FrameWindow& frame_;
+  } loop(*this);
+  fw::RunMessageLoop(app, loop);
   if (HWND hwnd = hwnd_.load()) ::DestroyWindow(hwnd);
 }
 

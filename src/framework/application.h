@@ -9,6 +9,37 @@
 
 namespace fw {
 
+// What a message loop runs for: the application's own, a modal dialog's, or the main
+// window's. The loop itself is one (RunMessageLoop); these say when it ends, who else
+// idles, and what a quit the program did not take does.
+class FW_API MessageLoop {
+ public:
+  virtual ~MessageLoop() = default;
+  // Asked before each wait, after each idle call and after each message.
+  virtual bool Continue() { return true; }
+  // Idle work besides the application's; true asks for more idle calls.
+  virtual bool OnIdle(long count) {
+    (void)count;
+    return false;
+  }
+  // A WM_QUIT that the pre-translation hook did not take: true ends the loop.
+  virtual bool OnQuit(int exitCode) {
+    (void)exitCode;
+    return true;
+  }
+};
+
+class Application;
+
+// The one message loop of every program and module: while the queue is empty, idle calls
+// (the application's OnIdle and the loop's) as long as either asks for more; then each
+// message is offered to the application's pre-translation hook (to the windows' own
+// pre-translation without an application), and translated and dispatched when nobody took
+// it. After a message the idle calls start again, except after messages that do not mean
+// work: WM_PAINT, the caret timer, and a mouse move to where the mouse already was. False
+// when the message queue failed.
+FW_API bool RunMessageLoop(Application* app, MessageLoop& loop);
+
 class FW_API Application {
  public:
   Application();
@@ -24,7 +55,7 @@ class FW_API Application {
   // WM_QUIT included), then translates and dispatches it. False once WM_QUIT was
   // taken and not consumed; the quit code is kept in ExitCode().
   bool PumpMessage();
-  // The loop: idle calls while the queue is empty, PumpMessage until it returns false.
+  // The application's loop (RunMessageLoop) until a quit it does not take; the exit code.
   int Run();
 
   static Application* Current();
@@ -42,7 +73,6 @@ class FW_API Application {
   HINSTANCE resourceModule_ = nullptr;
   DWORD threadId_ = 0;
   int exitCode_ = 0;
-  UINT lastMessage_ = 0;  // the last message PumpMessage took (for Run's idle rule)
 };
 
 // WinMain's body: InitInstance, Run when it returned true, then ExitInstance.

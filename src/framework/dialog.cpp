@@ -103,43 +103,22 @@ INT_PTR Dialog::DoModal() {
 }
 
 void Dialog::RunModalLoop() {
-  Application* app = Application::Current();
-  long idleCount = 0;
-  bool idle = true;
-  MSG msg{};
-  while (ContinueModal()) {
-    // Idle phase: the application's idle hook and WM_FW_KICKIDLE to the dialog while
-    // the queue is empty and either still asks for more.
-    while (idle && !::PeekMessageA(&msg, nullptr, 0, 0, PM_NOREMOVE)) {
-      bool more = app != nullptr && app->OnIdle(idleCount);
-      if (SendMessage(WM_FW_KICKIDLE, MSGF_DIALOGBOX, idleCount) != 0) more = true;
-      ++idleCount;
-      if (!ContinueModal()) return;
-      if (!more) idle = false;
+  // The dialog idles too (WM_FW_KICKIDLE); a quit the program did not take leaves the
+  // dialog and is handed on to the loop outside.
+  struct ModalLoop : MessageLoop {
+    explicit ModalLoop(Dialog& dialog) : dialog_(dialog) {}
+    bool Continue() override { return dialog_.ContinueModal(); }
+    bool OnIdle(long count) override {
+      return dialog_.SendMessage(WM_FW_KICKIDLE, MSGF_DIALOGBOX, count) != 0;
     }
-    BOOL got = ::GetMessageA(&msg, nullptr, 0, 0);
-    if (got == -1) {
-      result_ = -1;
-      return;
+    bool OnQuit(int exitCode) override {
+      ::PostQuitMessage(exitCode);
+      dialog_.result_ = -1;
+      return true;
     }
-    bool consumed = app != nullptr ? app->PreTranslateMessage(&msg)
-                                   : Window::WalkPreTranslateTree(&msg);
-    if (got == 0) {
-      if (consumed) continue;
-      // A quit the program did not take: leave the dialog and hand the quit on.
-      ::PostQuitMessage(static_cast<int>(msg.wParam));
-      result_ = -1;
-      return;
-    }
-    if (!consumed) {
-      ::TranslateMessage(&msg);
-      ::DispatchMessageA(&msg);
-    }
-    if (msg.message != WM_PAINT && msg.message != 0x0118) {
-      idle = true;
-      idleCount = 0;
-    }
-  }
+    Dialog& dialog_;
+  } loop(*this);
+  if (!RunMessageLoop(Application::Current(), loop)) result_ = -1;
 }
 
 bool Dialog::ContinueModal() { return continueModal_ && hwnd_ != nullptr && ::IsWindow(hwnd_); }

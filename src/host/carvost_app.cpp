@@ -2,66 +2,42 @@
 
 #include <windows.h>
 
-#include "bus/contracts/hub_commands.h"
 #include "bus/host_bus.h"
 #include "host/host_bus_entries.h"
-#include "host/program_paths.h"
+#include "host/host_commands.h"
+#include "host/win32_platform.h"
+#include "session/session.h"
 
-bool CarvostApp::LoadResourceModule(const std::string& programDir) {
-  std::string path = programDir + "\\Dlls\\ResourceChs.dll";
-  resources_ = ::LoadLibraryA(path.c_str());
-  if (resources_ != nullptr) SetResourceModule(resources_);
-  return resources_ != nullptr;
-}
-
-void CarvostApp::ShowStartupError(const char* text) {
-  ::MessageBoxA(nullptr, text, "Carvost", MB_OK | MB_ICONERROR);
-  exitCode_ = 1;
-}
+CarvostApp::CarvostApp() = default;
+CarvostApp::~CarvostApp() = default;
 
 bool CarvostApp::InitInstance() {
-  const std::string dir = program_paths::ProgramDirectory();
-  if (!LoadResourceModule(dir)) {
-    ShowStartupError((std::string("装入资源模块失败：") + dir + "\\Dlls\\ResourceChs.dll！").c_str());
-    return false;
-  }
+  platform_ = std::make_unique<Win32Platform>(HostEntry(), *this);
+  session_ = std::make_unique<session::Session>(HostEntry(), TheHostBus(), *platform_);
+  // The host's command handler reads the session's state and reaches its reconnect.
+  host_commands::HostCommandContext& context = TheHostCommandContext();
+  context.update = &session_->Update();
+  context.commandLine = session_.get();
+  context.reconnector = session_.get();
+  const bool run = session_->Run();
+  context.update = &TheUpdateInfo();
+  context.commandLine = nullptr;
+  context.reconnector = nullptr;
+  return run;  // always false: the process ends after the session
+}
 
-  char err[1024] = "";
-  char hubPath[260];
-  HubPathFor(dir.c_str(), hubPath, sizeof hubPath);
-  if (!TheHostBus().LinkHub(hubPath, err, sizeof err)) {
-    ShowStartupError(err);
-    return false;
+bool CarvostApp::PreTranslateMessage(MSG* msg) {
+  if (session_ != nullptr &&
+      session_->PreTranslate({static_cast<uint32_t>(reinterpret_cast<uintptr_t>(msg->hwnd)),
+                              msg->message, static_cast<uint32_t>(msg->wParam),
+                              static_cast<int32_t>(msg->lParam)})) {
+    return true;
   }
-
-  const std::string modelDll = program_paths::CommonConfig(dir, "ModelDll.ini");
-  const std::string frameIni = program_paths::CommonConfig(dir, "Frame.ini");
-  const std::string menuIni = program_paths::CommonConfig(dir, "Menu.ini");
-  const std::string colorIni = program_paths::CommonConfig(dir, "colorref.ini");
-  err[0] = '\0';
-  if (!hub::Initialize(HostEntry(), modelDll.c_str(), frameIni.c_str(), menuIni.c_str(),
-                       colorIni.c_str(), err, sizeof err)) {
-    ShowStartupError(err);
-    TheHostBus().UnlinkHub();
-    return false;
-  }
-  hub::WriteErrorLog(HostEntry(), 3, "主窗口启动");
-  // Neither gateway is connected until a login succeeds.
-  hub::SetConnectStatus(HostEntry(), 0, 0);
-  hub::SetConnectStatus(HostEntry(), 1, 0);
-
-  // The main window runs until the user leaves.
-  void* loginForm = nullptr;
-  err[0] = '\0';
-  hub::CreateFrameWindow(HostEntry(), static_cast<fw::Application*>(this), &loginForm, err,
-                         sizeof err);
-  hub::WriteErrorLog(HostEntry(), 3, "主窗口已关闭");
-  TheHostBus().UnlinkHub();
-  return false;
+  return fw::Application::PreTranslateMessage(msg);
 }
 
 int CarvostApp::ExitInstance() {
-  if (resources_ != nullptr) ::FreeLibrary(resources_);
-  resources_ = nullptr;
-  return exitCode_;
+  session_.reset();
+  platform_.reset();
+  return fw::Application::ExitInstance();
 }

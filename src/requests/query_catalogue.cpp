@@ -11,6 +11,7 @@
 #include "bus/param_list.h"
 #include "requests/line_format.h"
 #include "requests/login_info.h"
+#include "requests/owned_blocks.h"
 #include "requests/request_command.h"
 #include "requests/request_texts.h"
 
@@ -37,29 +38,6 @@ struct Request {
   const char* replyCommand = "";
   int32_t replyValue = 0;
   bool secondChannel = false;
-};
-
-// Frees the record it holds when it leaves scope, unless the record was released.
-class OwnedRecord {
- public:
-  explicit OwnedRecord(BusEntry bus) : bus_(bus) {}
-  ~OwnedRecord() { freeRecord(bus_, record_); }
-  OwnedRecord(const OwnedRecord&) = delete;
-  OwnedRecord& operator=(const OwnedRecord&) = delete;
-  void reset(RequestRecord* record) {
-    freeRecord(bus_, record_);
-    record_ = record;
-  }
-  RequestRecord* get() const { return record_; }
-  RequestRecord* release() {
-    RequestRecord* record = record_;
-    record_ = nullptr;
-    return record;
-  }
-
- private:
-  BusEntry bus_;
-  RequestRecord* record_ = nullptr;
 };
 
 // The standard header: sessionCode, loginFormCode, accountId, tradePassword.

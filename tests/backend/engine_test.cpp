@@ -93,7 +93,9 @@ TEST(Prices, ReadAndWrittenExactly) {
     SCOPED_TRACE(c.text);
     Price p = 0;
     EXPECT_EQ(backend::parsePrice(c.text, &p), c.ok);
-    if (c.ok) EXPECT_EQ(p, c.units);
+    if (c.ok) {
+      EXPECT_EQ(p, c.units);
+    }
   }
   EXPECT_EQ(backend::formatPrice(1070050, 3), "107.005");
   EXPECT_EQ(backend::formatPrice(35000000, 0), "3500");

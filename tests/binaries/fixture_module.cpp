@@ -1,13 +1,17 @@
 // Small images for the binary check's refusal cases: a module with the bus entries in the
 // form each case asks for (FIXTURE_DECORATED: stdcall names; FIXTURE_NO_ENTRIES: none;
 // FIXTURE_RUNTIME: C++ library use that needs the MinGW runtime when not linked statically;
-// FIXTURE_FOREIGN: a call into a DLL that is neither Windows' nor ours).
+// FIXTURE_FOREIGN: a call into a DLL that is neither Windows' nor ours; FIXTURE_SYSTEM: calls
+// into Windows DLLs, which the check accepts).
 #include <cstring>
 #include <stdexcept>
 #include <string>
 
 #if defined(FIXTURE_FOREIGN)
 extern "C" __declspec(dllimport) int ForeignCall(int);
+#elif defined(FIXTURE_SYSTEM)
+#include <windows.h>
+#include <shlwapi.h>
 #endif
 
 #if defined(FIXTURE_DECORATED)
@@ -29,6 +33,10 @@ ENTRY DoDataTransfer(const char* target, const char* command, void*, void*, int,
   }
 #elif defined(FIXTURE_FOREIGN)
   result = ForeignCall(result);
+#elif defined(FIXTURE_SYSTEM)
+  char path[MAX_PATH] = "C:\\x\\y";
+  DWORD handle = 0;
+  result = ::PathRemoveFileSpecA(path) && ::GetFileVersionInfoSizeA(path, &handle) == 0;
 #endif
   (void)err;
   (void)errLen;

@@ -11,6 +11,7 @@
 #include "bus/module_bus.h"
 #include "bus/param_list.h"
 #include "tests/kit/fake_hub.h"
+#include "tests/kit/fake_loader.h"
 
 namespace {
 
@@ -214,29 +215,6 @@ TEST(FakeHubKit, ScriptedAnswersQueueThenRepeatAndTrackMemory) {
   EXPECT_EQ(block, nullptr);
 }
 
-// A loader with named fake libraries, for the host's link to the hub.
-struct FakeLoader : ModuleLoader {
-  struct Library {
-    BusEntry doEntry = nullptr;
-    BusEntry saEntry = nullptr;
-  };
-  std::map<std::string, Library> libraries;
-  std::string lastPath;
-  int unloads = 0;
-  void* Load(const char* path) override {
-    lastPath = path;
-    auto it = libraries.find(path);
-    return it == libraries.end() ? nullptr : &it->second;
-  }
-  void* Symbol(void* module, const char* name) override {
-    auto* library = static_cast<Library*>(module);
-    if (std::strcmp(name, "DoDataTransfer") == 0) return (void*)library->doEntry;
-    if (std::strcmp(name, "SADoDataTransfer") == 0) return (void*)library->saEntry;
-    return nullptr;
-  }
-  void Unload(void*) override { ++unloads; }
-};
-
 struct HostHandler {
   static int Handle(void*, const char* command, ParamList*, void*, int, char*, int) {
     return std::strcmp(command, "_ReceiveComData") == 0;
@@ -253,7 +231,7 @@ class HostLink : public ::testing::Test {
   HostBus host{&HostHandler::Handle, nullptr, loader, {0x400000, &HostDo, &HostSA}};
   char err[1024] = "";
   void SetUp() override {
-    loader.libraries["C:\\prog\\Dlls\\Frame.dll"] = {FakeHub::Entry(), FakeHub::SAEntry()};
+    loader.libraries["C:\\prog\\Dlls\\Frame.dll"] = FakeLoader::Hub(FakeHub::Entry(), FakeHub::SAEntry());
   }
 };
 
@@ -283,16 +261,16 @@ TEST_F(HostLink, Failures) {
   } cases[] = {
       {"missing dll", "C:\\nowhere\\Dlls\\Frame.dll", {}, false,
        "装入接口模块失败：C:\\nowhere\\Dlls\\Frame.dll！"},
-      {"no second entry", "C:\\half\\Dlls\\Frame.dll", {FakeHub::Entry(), nullptr}, false,
+      {"no second entry", "C:\\half\\Dlls\\Frame.dll", FakeLoader::Hub(FakeHub::Entry(), nullptr), false,
        bus_text::kHubEntryMissing},
-      {"no first entry", "C:\\half2\\Dlls\\Frame.dll", {nullptr, FakeHub::SAEntry()}, false,
+      {"no first entry", "C:\\half2\\Dlls\\Frame.dll", FakeLoader::Hub(nullptr, FakeHub::SAEntry()), false,
        bus_text::kHubEntryMissing},
-      {"hub refuses", "C:\\prog\\Dlls\\Frame.dll", {FakeHub::Entry(), FakeHub::SAEntry()}, true,
+      {"hub refuses", "C:\\prog\\Dlls\\Frame.dll", FakeLoader::Hub(FakeHub::Entry(), FakeHub::SAEntry()), true,
        "hub says no"},
   };
   for (const Case& c : cases) {
     FakeLoader local;
-    if (c.library.doEntry || c.library.saEntry) local.libraries[c.path] = c.library;
+    if (!c.library.symbols.empty()) local.libraries[c.path] = c.library;
     HostBus fresh(&HostHandler::Handle, nullptr, local, {1, &HostDo, &HostSA});
     FakeHub refusing;
     refusing.Module("").On("_CreateDllLink", Answer::Returns(0).Err("hub says no"));
@@ -338,7 +316,8 @@ TEST(HubPath, LongProgramDirectoryIsCutTo259) {
   HostBus host(&HostHandler::Handle, nullptr, loader, {1, &HostDo, &HostSA});
   char err[1024];
   EXPECT_EQ(host.LinkHub(path, err, sizeof err), 0);
-  EXPECT_EQ(loader.lastPath, path);
+  ASSERT_FALSE(loader.loaded.empty());
+  EXPECT_EQ(loader.loaded.back(), path);
   EXPECT_EQ(std::string(err), std::string("装入接口模块失败：") + path + "！");
 }
 

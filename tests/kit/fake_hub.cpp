@@ -59,6 +59,12 @@ FakeModule& FakeModule::On(const std::string& command, Answer answer) {
   return *this;
 }
 
+FakeModule& FakeModule::Always(const std::string& command, Answer answer) {
+  script_[command].clear();
+  script_[command].push_back(std::move(answer));
+  return *this;
+}
+
 int FakeModule::CallCount(const std::string& command) const {
   auto it = counts_.find(command);
   return it == counts_.end() ? 0 : it->second;

@@ -64,6 +64,8 @@ class FakeModule {
  public:
   // Queues answers for a command; the last one repeats for later calls.
   FakeModule& On(const std::string& command, Answer answer);
+  // Replaces whatever was queued for the command with this one answer.
+  FakeModule& Always(const std::string& command, Answer answer);
   // Number of calls this module answered for the command.
   int CallCount(const std::string& command) const;
 
