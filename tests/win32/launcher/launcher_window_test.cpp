@@ -15,7 +15,7 @@
 #include "launcher/win32/link_control.h"
 #include "launcher/win32/page_view.h"
 #include "tests/kit/win32/window_shot.h"
-#include "tests/win32/launcher/test_http_server.h"
+#include "tests/kit/win32/test_http_server.h"
 
 namespace launcher {
 namespace {

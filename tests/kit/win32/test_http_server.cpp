@@ -1,4 +1,4 @@
-#include "tests/win32/launcher/test_http_server.h"
+#include "tests/kit/win32/test_http_server.h"
 
 #include <ws2tcpip.h>
 
