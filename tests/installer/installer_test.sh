@@ -1,8 +1,9 @@
 #!/usr/bin/env bash
 # installer_test.sh SETUP_EXE WINE_RUN: silent install into a fresh folder of the 32-bit
 # prefix, the programs and Start-menu entries there, an upgrade over a changed installation
-# (the user's configuration kept, damaged programs restored), the launcher started from
-# the installed folder, then the uninstaller (only the configuration stays).
+# (the user's configuration kept, damaged programs restored), the launcher and, through the
+# starter, the client started from the installed folder, then the uninstaller (only the
+# configuration stays).
 set -u
 setup=$1
 run=$2
@@ -34,6 +35,19 @@ sleep 4
 check "the installed launcher runs" kill -0 $launcher 2>/dev/null
 kill $launcher 2>/dev/null
 wait $launcher 2>/dev/null
+
+# The installed starter starts the client from the installed folder (it has no back end
+# to log in to here; that it runs is what counts), then the client is ended.
+"$run" 32 "C:\\$name\\Zembra.EXE" >/dev/null 2>&1
+client=""
+for _ in $(seq 1 50); do
+  client=$(pgrep -f "$name.Carvost.exe" | head -1)
+  [ -n "$client" ] && break
+  sleep 0.2
+done
+check "the installed starter started the installed client" test -n "$client"
+[ -n "$client" ] && kill "$client" 2>/dev/null
+sleep 1
 
 # An upgrade over an installation the user changed.
 printf 'UserSetting=kept\r\n' >>"$dir/Config/Common/Launcher.ini"
