@@ -19,6 +19,7 @@
 #include "backend/server/gbk.h"
 #include "backend/server/server.h"
 #include "backend/server/sqlite_store.h"
+#include "backend/server/web_server.h"
 
 namespace {
 
@@ -117,6 +118,14 @@ int main(int argc, char** argv) {
   serve->add_option("--seed", so.engine.seed, "seed of the market's random walk")->capture_default_str();
   serve->add_option("--log-level", level, "trace, debug, info, warn, error")->capture_default_str();
   serve->add_flag("--no-demo", noDemo, "a new database gets no demo account");
+  int webPort = 17080;
+  std::string webRoot;
+  std::string webAddress;
+  serve->add_option("--web-port", webPort, "port of the launcher's update document and pages (-1: none)")
+      ->capture_default_str();
+  serve->add_option("--web-root", webRoot, "folder the web port serves (default: <data>/web)");
+  serve->add_option("--web-address", webAddress,
+                    "address the update document of a new web folder names (default: http://127.0.0.1:<web-port>)");
 
   // The operator's commands, as words for the admin command runner.
   std::vector<std::string> words;
@@ -226,7 +235,32 @@ int main(int argc, char** argv) {
       spdlog::error("{}", error);
       return 1;
     }
+    // The launcher's update document and pages, from files the operator edits. A new
+    // folder gets a document naming this port (known once bound: the port may be 0).
+    const std::string webFolder = webRoot.empty() ? dataDir + "/web" : webRoot;
+    WebServer web(webFolder);
+    // Registrations become accounts through the operator's own command on the admin port.
+    web.setRegistrar([dataDir](const Registration& r) {
+      std::vector<std::string> lines;
+      const AdminOutcome outcome =
+          runOnServer(dataDir, {"account", "create", r.account, r.password, r.name}, &lines);
+      std::string text = lines.empty() ? std::string() : lines.front();
+      if (outcome == AdminOutcome::Done) return RegistrationAnswer{true, "账号" + r.account + "注册成功"};
+      return RegistrationAnswer{false, text.empty() ? "注册失败" : "注册失败：" + text};
+    });
+    if (webPort >= 0) {
+      if (!web.start(so.host, webPort, &error) ||
+          !prepareWebFolder(webFolder,
+                            webAddress.empty() ? "http://127.0.0.1:" + std::to_string(web.port()) : webAddress,
+                            &error)) {
+        spdlog::error("{}", error);
+        return 1;
+      }
+      std::ofstream(dataDir + "/server.ports", std::ios::app) << "web " << web.port() << "\n";
+      spdlog::info("web port {} serves {}", web.port(), webFolder);
+    }
     server.run();
+    web.stop();
     return server.failed() ? 2 : 0;
   }
   return runCommand(dataDir, words);

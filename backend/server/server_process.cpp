@@ -34,7 +34,8 @@ ServerProcess::ServerProcess(const std::string& program, const std::string& data
   if (pid_ == 0) {
     std::vector<std::string> args = {program,          "--data",        dataDir, "serve", "--host", "127.0.0.1",
                                      "--trading-port", "0",             "--quote-port",   "0",
-                                     "--admin-port",   "0",             "--log-level",    "warn"};
+                                     "--admin-port",   "0",             "--log-level",    "warn",
+                                     "--web-port",     "0"};
     args.insert(args.end(), extra.begin(), extra.end());
     std::vector<char*> argv;
     for (std::string& a : args) argv.push_back(a.data());

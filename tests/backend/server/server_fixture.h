@@ -58,6 +58,7 @@ class ServerProcess {
   explicit ServerProcess(const std::string& dataDir, std::vector<std::string> extra = {});
   bool started() const { return process_.started(); }
   int tradingPort() const { return process_.tradingPort(); }
+  int port(const std::string& name) const { return process_.port(name); }
   void Kill() { process_.Kill(); }
 
  private:

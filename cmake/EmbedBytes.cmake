@@ -1,0 +1,22 @@
+# cmake -DOUTPUT=file.cpp -DNAMES="a;b" -DFILES="fa;fb" -P EmbedBytes.cmake
+# Writes each file as a byte array of read-only data in the launcher's embedded layout: a
+# 32-bit dimension count (1), a 32-bit byte count, then the bytes.
+set(text "// Written by the build (cmake/EmbedBytes.cmake): embedded data of the launcher.\n")
+string(APPEND text "#include <cstdint>\n\nnamespace launcher::embedded {\n\n")
+list(LENGTH NAMES count)
+math(EXPR last "${count} - 1")
+foreach(i RANGE ${last})
+  list(GET NAMES ${i} name)
+  list(GET FILES ${i} file)
+  file(SIZE ${file} size)
+  file(READ ${file} hex HEX)
+  string(REGEX REPLACE "([0-9a-f][0-9a-f])" "0x\\1," bytes "${hex}")
+  string(REGEX REPLACE "(0x..,0x..,0x..,0x..,0x..,0x..,0x..,0x..,0x..,0x..,0x..,0x..,0x..,0x..,0x..,0x..,)" "\\1\n" bytes "${bytes}")
+  math(EXPR b0 "${size} % 256")
+  math(EXPR b1 "(${size} / 256) % 256")
+  math(EXPR b2 "(${size} / 65536) % 256")
+  math(EXPR b3 "${size} / 16777216")
+  string(APPEND text "alignas(4) extern const uint8_t ${name}[] = {\n1,0,0,0,${b0},${b1},${b2},${b3},\n${bytes}};\n\n")
+endforeach()
+string(APPEND text "}  // namespace launcher::embedded\n")
+file(WRITE ${OUTPUT} "${text}")
