@@ -45,16 +45,9 @@ class BootstrapWorld : public SessionWorld {
   bool Prepare(bool cold) {
     host.UnlinkHub();
     data.ResetSet();
-    if (cold) RemoveCaches();
+    if (cold) ForgetWrittenFiles();
     comm.tradingLogins = {TradingReply({{8, "20261214"}, {9, "20261211"}, {14, "00"}})};
     return StartUp() && session.LoginLoop();
-  }
-
-  // Everything the session wrote lies in the working directory: a cold start has none of it.
-  static void RemoveCaches() {
-    for (const auto& entry : std::filesystem::directory_iterator(".")) {
-      std::filesystem::remove_all(entry.path());
-    }
   }
 };
 

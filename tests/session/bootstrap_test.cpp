@@ -399,11 +399,7 @@ TEST_F(BootstrapTest, ReferenceDataFailures) {
     SCOPED_TRACE(c.request);
     ScriptBackEnd();
     comm.Script(c.request, Reply{.lines = {"A|B|C|N|0|无权限|"}});
-    // No contract cache from the case before (in the working directory; on this system
-    // the caches' Windows paths are plain file names).
-    for (const auto& entry : std::filesystem::directory_iterator(".")) {
-      std::filesystem::remove_all(entry.path());
-    }
+    ForgetWrittenFiles();  // no contract cache from the case before
     host.UnlinkHub();
     EXPECT_EQ(Bootstrap(), c.goesOn);
     const std::string text = std::string(c.request) + "时未成功：无权限";

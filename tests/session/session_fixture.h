@@ -167,6 +167,15 @@ class SessionWorld {
   bool StartUp() { return session.StartUp(); }
 
   // Calls since the last ClearCalls, as lines (for failure messages and checks).
+  // Removes everything the session wrote (caches, tables, logs) from the working
+  // directory, as on a machine where the client never ran. On this system the files'
+  // Windows paths are plain names in that directory.
+  static void ForgetWrittenFiles() {
+    for (const auto& entry : std::filesystem::directory_iterator(".")) {
+      std::filesystem::remove_all(entry.path());
+    }
+  }
+
   std::vector<std::string> Described(const kit::SequenceFilter& filter = {}) const {
     return kit::DescribeCalls(hub.Calls(), filter);
   }
