@@ -1,0 +1,85 @@
+#!/usr/bin/env bash
+# The whole client against the real back end, under Wine: a back end on free loopback
+# ports with a fresh data folder (the demo account), a copy of the program directory whose
+# ServerSet.dat points at it, the client started there and driven by client_driver as a
+# user would (login window, the first login's forced password changes, the start-up
+# dialogs) until the main window shows; the back end then sees the account's session.
+# Closing the main window logs out: the session ends on the server.
+# Usage: client_login_test.sh BACKEND WIN_BUILD_DIR   (inside a display, with the prefix
+# in QUORVEL_WINEPREFIX32). Exit code 0 when every check passed.
+set -uo pipefail
+backend=$(realpath "$1")
+build=$(realpath "$2")
+root=$(cd "$(dirname "$0")/../.." && pwd)
+artifacts=$build/artifacts
+mkdir -p "$artifacts"
+work=$(mktemp -d)
+failures=0
+check() {  # description command...
+  local what=$1; shift
+  if "$@"; then echo "ok: $what"; else echo "FAILED: $what"; failures=$((failures + 1)); fi
+}
+server=""
+client=""
+cleanup() {
+  [ -n "$client" ] && kill "$client" 2>/dev/null
+  [ -n "$server" ] && kill "$server" 2>/dev/null
+  wait 2>/dev/null
+  rm -rf "$work"
+}
+trap cleanup EXIT
+
+# 1. The back end on free ports; always open, so that orders could trade.
+"$backend" --data "$work/data" serve --trading-port 0 --quote-port 0 --admin-port 0 \
+  --web-port -1 --schedule always --log-level warn >"$work/backend.log" 2>&1 &
+server=$!
+for _ in $(seq 1 100); do
+  grep -q '^admin ' "$work/data/server.ports" 2>/dev/null && break
+  sleep 0.1
+done
+trading=$(awk '$1 == "trading" {print $2}' "$work/data/server.ports")
+quote=$(awk '$1 == "quote" {print $2}' "$work/data/server.ports")
+check "the back end runs (trading $trading, quote $quote)" test -n "$trading" -a -n "$quote"
+[ -n "$trading" ] || cat "$work/backend.log"
+
+# 2. The program directory, its server group pointing at that back end.
+cp -a "$build/dist" "$work/client"
+rm -rf "$work/client/Log" "$work/client/Config/Common/Login.ini"
+printf '[ServerSet]\r\nCount=1\r\nDefault=1\r\n[Server1]\r\nName=e2e\r\nServerText=E2E\r\nServerNumber=1\r\nTradingHost=127.0.0.1\r\nTradingPort=%s\r\nQuoteHost=127.0.0.1\r\nQuotePort=%s\r\n' \
+  "$trading" "$quote" >"$work/client/Config/Common/ServerSet.dat"
+
+# 3. The client, and the driver acting as its user.
+export QUORVEL_DIST="$work/client"
+(cd "$work/client" && exec "$root/cmake/wine-run.sh" 32 Carvost.exe) >/dev/null 2>&1 &
+client=$!
+(cd "$work/client" && exec "$root/cmake/wine-run.sh" 32 "$build/testbin/client_driver.exe" \
+  8001 888888 a88888 90 close) >"$work/driver.raw" 2>&1 &
+driver=$!
+# The main window as the user sees it, in the seconds before the driver closes it.
+for _ in $(seq 1 950); do
+  grep -q '^main window' "$work/driver.raw" 2>/dev/null && break
+  kill -0 $driver 2>/dev/null || break
+  sleep 0.1
+done
+sleep 1
+import -window root "$artifacts/e2e_main_window.png" 2>/dev/null
+echo "screenshot: $artifacts/e2e_main_window.png"
+wait $driver
+tr -d '\r' <"$work/driver.raw" | iconv -f GBK -t UTF-8 >"$work/driver.log"
+cat "$work/driver.log"
+check "logged in through the login window" grep -q '^login window: 8001' "$work/driver.log"
+check "the first login's password changes done" test "$(grep -c '^password change' "$work/driver.log")" -eq 2
+check "the main window shows" grep -q '^main window' "$work/driver.log"
+check "the client ended after its main window was closed" grep -q '^client ended' "$work/driver.log"
+sessions=$("$backend" --data "$work/data" show sessions 2>&1)
+echo "$sessions"
+check "the account's trading session ended with the client" bash -c "! grep -q 'trading 8001' <<<'$sessions'"
+log=$(ls "$work/client/Log/"*.log 2>/dev/null | head -1)
+iconv -f GBK -t UTF-8 "$log" >"$artifacts/e2e_client.log" 2>/dev/null
+echo "client log: $artifacts/e2e_client.log"
+grep '\[1\]' "$artifacts/e2e_client.log"
+check "the session's bootstrap reached the main window" grep -q '主窗口开始运行' "$artifacts/e2e_client.log"
+check "the session logged out with its online time" grep -q '上线时间：[0-9]*秒' "$artifacts/e2e_client.log"
+
+echo "$failures failure(s)"
+[ "$failures" -eq 0 ]
