@@ -3,8 +3,10 @@
 # ports with a fresh data folder (the demo account), a copy of the program directory whose
 # ServerSet.dat points at it, the client started there and driven by client_driver as a
 # user would (login window, the first login's forced password changes, the start-up
-# dialogs) until the main window shows; the back end then sees the account's session.
-# Closing the main window logs out: the session ends on the server.
+# dialogs) until the main window shows both gateways connected. The back end is then
+# killed (both gateways shown disconnected) and restarted on the same ports (both
+# reconnect by themselves); closing the main window logs out with the online time and
+# ends the account's session on the server.
 # Usage: client_login_test.sh BACKEND WIN_BUILD_DIR   (inside a display, with the prefix
 # in QUORVEL_WINEPREFIX32). Exit code 0 when every check passed.
 set -uo pipefail
@@ -28,17 +30,26 @@ cleanup() {
   rm -rf "$work"
 }
 trap cleanup EXIT
+serve() {  # trading-port quote-port: the back end on those ports (0: free ones)
+  rm -f "$work/data/server.ports"
+  "$backend" --data "$work/data" serve --trading-port "$1" --quote-port "$2" --admin-port 0 \
+    --web-port -1 --schedule always --log-level warn >>"$work/backend.log" 2>&1 &
+  server=$!
+  for _ in $(seq 1 100); do
+    grep -q '^admin ' "$work/data/server.ports" 2>/dev/null && break
+    sleep 0.1
+  done
+}
+driver() {  # client_driver's arguments; its lines in UTF-8, also in driver.log
+  (cd "$work/client" && "$root/cmake/wine-run.sh" 32 "$build/testbin/client_driver.exe" "$@") 2>&1 \
+    | tr -d '\r' | iconv -f GBK -t UTF-8 | tee -a "$work/driver.log"
+  return "${PIPESTATUS[0]}"
+}
 
-# 1. The back end on free ports; always open, so that orders could trade.
-"$backend" --data "$work/data" serve --trading-port 0 --quote-port 0 --admin-port 0 \
-  --web-port -1 --schedule always --log-level warn >"$work/backend.log" 2>&1 &
-server=$!
-for _ in $(seq 1 100); do
-  grep -q '^admin ' "$work/data/server.ports" 2>/dev/null && break
-  sleep 0.1
-done
-trading=$(awk '$1 == "trading" {print $2}' "$work/data/server.ports")
-quote=$(awk '$1 == "quote" {print $2}' "$work/data/server.ports")
+# 1. The back end on free ports; always open.
+serve 0 0
+trading=$(awk '$1 == "trading" {print $2}' "$work/data/server.ports" 2>/dev/null)
+quote=$(awk '$1 == "quote" {print $2}' "$work/data/server.ports" 2>/dev/null)
 check "the back end runs (trading $trading, quote $quote)" test -n "$trading" -a -n "$quote"
 [ -n "$trading" ] || cat "$work/backend.log"
 
@@ -52,27 +63,28 @@ printf '[ServerSet]\r\nCount=1\r\nDefault=1\r\n[Server1]\r\nName=e2e\r\nServerTe
 export QUORVEL_DIST="$work/client"
 (cd "$work/client" && exec "$root/cmake/wine-run.sh" 32 Carvost.exe) >/dev/null 2>&1 &
 client=$!
-(cd "$work/client" && exec "$root/cmake/wine-run.sh" 32 "$build/testbin/client_driver.exe" \
-  8001 888888 a88888 90 close) >"$work/driver.raw" 2>&1 &
-driver=$!
-# The main window as the user sees it, in the seconds before the driver closes it.
-for _ in $(seq 1 950); do
-  grep -q '^main window' "$work/driver.raw" 2>/dev/null && break
-  kill -0 $driver 2>/dev/null || break
-  sleep 0.1
-done
-sleep 1
+check "logged in up to the main window" driver login 8001 888888 a88888 90
+check "through the login window" grep -q '^login window: 8001' "$work/driver.log"
+check "with the first login's two password changes" test "$(grep -c '^password change' "$work/driver.log")" -eq 2
+check "both gateways connected" driver status "交易: 已连接" "行情: 已连接" 20
 import -window root "$artifacts/e2e_main_window.png" 2>/dev/null
 echo "screenshot: $artifacts/e2e_main_window.png"
-wait $driver
-tr -d '\r' <"$work/driver.raw" | iconv -f GBK -t UTF-8 >"$work/driver.log"
-cat "$work/driver.log"
-check "logged in through the login window" grep -q '^login window: 8001' "$work/driver.log"
-check "the first login's password changes done" test "$(grep -c '^password change' "$work/driver.log")" -eq 2
-check "the main window shows" grep -q '^main window' "$work/driver.log"
-check "the client ended after its main window was closed" grep -q '^client ended' "$work/driver.log"
 sessions=$("$backend" --data "$work/data" show sessions 2>&1)
-echo "$sessions"
+check "the back end holds the account's trading session" grep -q 'trading 8001' <<<"$sessions"
+
+# 4. The back end dies and comes back on the same ports: the client reconnects alone.
+kill -9 "$server" 2>/dev/null
+wait "$server" 2>/dev/null
+server=""
+check "the client shows both gateways lost" driver status "!交易: 已连接" "!行情: 已连接" 20
+serve "$trading" "$quote"
+check "both gateways reconnect after the restart" driver status "交易: 已连接" "行情: 已连接" 40
+sessions=$("$backend" --data "$work/data" show sessions 2>&1)
+check "the restarted back end holds the account's session again" grep -q 'trading 8001' <<<"$sessions"
+
+# 5. The user closes the main window: logout, online time, session gone.
+check "the client ended after its main window was closed" driver close 30
+sessions=$("$backend" --data "$work/data" show sessions 2>&1)
 check "the account's trading session ended with the client" bash -c "! grep -q 'trading 8001' <<<'$sessions'"
 log=$(ls "$work/client/Log/"*.log 2>/dev/null | head -1)
 iconv -f GBK -t UTF-8 "$log" >"$artifacts/e2e_client.log" 2>/dev/null

@@ -1,10 +1,10 @@
-// Drives a running client the way a user would, from a process of its own: fills the
-// login window and logs in, answers the session's start-up dialogs (message boxes, the
-// forced password changes, notices and bulletins) and waits for the main window.
-// Usage: client_driver ACCOUNT PASSWORD NEW_PASSWORD [SECONDS [close]]
-// With "close" the main window is then closed as the user closes it (and the program's
-// end awaited). Prints one line per step; exit code 0 once the main window is shown (and,
-// with close, gone), 1 on timeout, 2 on bad arguments.
+// Drives a running client the way a user would, from a process of its own:
+//   login: fills the login window and logs in, answers the session's start-up dialogs
+//          (message boxes, the forced password changes, notices and bulletins) and waits
+//          for the main window;
+//   status: waits until the main window shows the two gateways' connection texts given;
+//   close: closes the main window (the host logs out) and waits for the program's end.
+// Prints one line per step; exit code 0 when done, 1 on timeout, 2 on bad arguments.
 #include <windows.h>
 
 #include <cstdio>
@@ -84,41 +84,104 @@ BOOL CALLBACK Visit(HWND window, LPARAM context) {
   return TRUE;
 }
 
-}  // namespace
+HWND FindMainWindow() { return ::FindWindowA(frame_ids::kMainWindowClass, nullptr); }
 
-int main(int argc, char** argv) {
-  if (argc < 4) {
-    std::fprintf(stderr, "usage: client_driver ACCOUNT PASSWORD NEW_PASSWORD [SECONDS]\n");
-    return 2;
-  }
+struct ChildSearch {
+  int id;
+  HWND found;
+};
+
+BOOL CALLBACK MatchChild(HWND child, LPARAM context) {
+  auto* search = reinterpret_cast<ChildSearch*>(context);
+  if (::GetDlgCtrlID(child) != search->id) return TRUE;
+  search->found = child;
+  return FALSE;
+}
+
+// The main window's connection text of the gateway ("交易: 已连接"), "" when not shown.
+std::string StatusText(HWND main, int gateway) {
+  ChildSearch search{gateway == 0 ? frame_ids::kTradeStatus : frame_ids::kQuoteStatus, nullptr};
+  ::EnumChildWindows(main, &MatchChild, reinterpret_cast<LPARAM>(&search));
+  return search.found != nullptr ? WindowText(search.found) : "";
+}
+
+int Login(int argc, char** argv) {
+  if (argc < 5) return 2;
   Driver driver;
-  driver.account = argv[1];
-  driver.password = argv[2];
-  driver.newPassword = argv[3];
-  const DWORD limit = (argc > 4 ? std::atoi(argv[4]) : 120) * 1000u;
+  driver.account = argv[2];
+  driver.password = argv[3];
+  driver.newPassword = argv[4];
+  const DWORD limit = (argc > 5 ? std::atoi(argv[5]) : 120) * 1000u;
   const DWORD start = ::GetTickCount();
-  const bool close = argc > 5 && std::string(argv[5]) == "close";
   while (::GetTickCount() - start < limit) {
     driver.mainWindow = nullptr;
     ::EnumWindows(&Visit, reinterpret_cast<LPARAM>(&driver));
-    if (driver.mainWindow != nullptr) break;
+    if (driver.mainWindow != nullptr) {
+      std::printf("main window\n");
+      return 0;
+    }
     ::Sleep(200);
   }
-  if (driver.mainWindow == nullptr) {
-    std::printf("timeout: no main window\n");
+  std::printf("timeout: no main window\n");
+  return 1;
+}
+
+// Waits until both gateways' texts read as given (e.g. "交易: 已连接" "行情: 已连接"); a text
+// that begins with "!" asks for any other text.
+int Status(int argc, char** argv) {
+  if (argc < 4) return 2;
+  const DWORD limit = (argc > 4 ? std::atoi(argv[4]) : 30) * 1000u;
+  const DWORD start = ::GetTickCount();
+  std::string trading, quote;
+  while (::GetTickCount() - start < limit) {
+    HWND main = FindMainWindow();
+    trading = main != nullptr ? StatusText(main, 0) : "";
+    quote = main != nullptr ? StatusText(main, 1) : "";
+    auto matches = [](const std::string& shown, const std::string& wanted) {
+      return wanted.rfind("!", 0) == 0 ? !shown.empty() && shown != wanted.substr(1) : shown == wanted;
+    };
+    if (matches(trading, argv[2]) && matches(quote, argv[3])) {
+      std::printf("status: %s, %s\n", trading.c_str(), quote.c_str());
+      return 0;
+    }
+    ::Sleep(100);
+  }
+  std::printf("timeout: status %s, %s\n", trading.c_str(), quote.c_str());
+  return 1;
+}
+
+// Closes the main window as the user does (the host logs out) and waits for the end.
+int Close(int argc, char** argv) {
+  const DWORD limit = (argc > 2 ? std::atoi(argv[2]) : 30) * 1000u;
+  HWND main = FindMainWindow();
+  if (main == nullptr) {
+    std::printf("no main window to close\n");
     return 1;
   }
-  std::printf("main window\n");
-  std::fflush(stdout);
-  if (!close) return 0;
-  // A moment for the first pushes, then the user closes the window: the host logs out.
-  ::Sleep(3000);
   DWORD process = 0;
-  ::GetWindowThreadProcessId(driver.mainWindow, &process);
+  ::GetWindowThreadProcessId(main, &process);
   HANDLE client = ::OpenProcess(SYNCHRONIZE, FALSE, process);
-  ::PostMessageA(driver.mainWindow, WM_CLOSE, 0, 0);
-  const bool ended = client != nullptr && ::WaitForSingleObject(client, 30000) == WAIT_OBJECT_0;
+  ::PostMessageA(main, WM_CLOSE, 0, 0);
+  const bool ended = client != nullptr && ::WaitForSingleObject(client, limit) == WAIT_OBJECT_0;
   if (client != nullptr) ::CloseHandle(client);
   std::printf(ended ? "client ended\n" : "timeout: the client did not end\n");
   return ended ? 0 : 1;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  const std::string command = argc > 1 ? argv[1] : "";
+  int result = 2;
+  if (command == "login") result = Login(argc, argv);
+  if (command == "status") result = Status(argc, argv);
+  if (command == "close") result = Close(argc, argv);
+  if (result == 2) {
+    std::fprintf(stderr,
+                 "usage: client_driver login ACCOUNT PASSWORD NEW_PASSWORD [SECONDS]\n"
+                 "       client_driver status TRADING_TEXT QUOTE_TEXT [SECONDS]\n"
+                 "       client_driver close [SECONDS]\n");
+  }
+  std::fflush(stdout);
+  return result;
 }
