@@ -171,6 +171,20 @@ int Close(int argc, char** argv) {
 }  // namespace
 
 int main(int argc, char** argv) {
+  // A client started inside a named desktop of Wine (explorer /desktop=NAME) has its
+  // windows there: QUORVEL_DRIVER_DESKTOP names it.
+  if (const char* desktop = std::getenv("QUORVEL_DRIVER_DESKTOP")) {
+    // The client's start creates it: a few seconds' grace.
+    HDESK handle = nullptr;
+    for (int i = 0; i < 100 && handle == nullptr; ++i) {
+      handle = ::OpenDesktopA(desktop, 0, FALSE, GENERIC_ALL);
+      if (handle == nullptr) ::Sleep(100);
+    }
+    if (handle == nullptr || !::SetThreadDesktop(handle)) {
+      std::printf("cannot use the desktop %s\n", desktop);
+      return 1;
+    }
+  }
   const std::string command = argc > 1 ? argv[1] : "";
   int result = 2;
   if (command == "login") result = Login(argc, argv);
