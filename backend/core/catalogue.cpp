@@ -82,7 +82,9 @@ Reply Engine::dispatch(SessionInfo& session, const Request& request, Effects& ef
       values[vr::kRefusalCode - 5] = "0";
       values[vr::kLatestVersion - 5] = options_.latestVersion;
       values[vr::kLowestVersion - 5] = options_.lowestVersion;
-      values[vr::kUpgradeServer - 5] = "127.0.0.1";
+      // No package address: the simulated back end offers no upgrade package (the
+      // upgrade tool takes this field for the package's URL and refuses a bare host).
+      values[vr::kUpgradeServer - 5] = "";
       values[vr::kReleaseNotes - 5] = "模拟交易客户端 " + options_.latestVersion;
       Reply r = okReply(f, n, values);
       r.rowsFollow = true;

@@ -40,9 +40,10 @@ serve() {  # trading-port quote-port: the back end on those ports (0: free ones)
     sleep 0.1
   done
 }
-driver() {  # client_driver's arguments; its lines in UTF-8, also in driver.log
-  (cd "$work/client" && "$root/cmake/wine-run.sh" 32 "$build/testbin/client_driver.exe" "$@") 2>&1 \
-    | tr -d '\r' | iconv -f GBK -t UTF-8 | tee -a "$work/driver.log"
+driver() {  # client_driver's arguments; its lines in UTF-8, also in driver.log. A driver
+  # that hangs is ended after two minutes (its own time limits are shorter).
+  (cd "$work/client" && timeout 120 "$root/cmake/wine-run.sh" 32 "$build/testbin/client_driver.exe" "$@") 2>&1 \
+    | tr -d '\r' | iconv -c -f GBK -t UTF-8 | tee -a "$work/driver.log"
   return "${PIPESTATUS[0]}"
 }
 
@@ -59,8 +60,10 @@ rm -rf "$work/client/Log" "$work/client/Config/Common/Login.ini"
 printf '[ServerSet]\r\nCount=1\r\nDefault=1\r\n[Server1]\r\nName=e2e\r\nServerText=E2E\r\nServerNumber=1\r\nTradingHost=127.0.0.1\r\nTradingPort=%s\r\nQuoteHost=127.0.0.1\r\nQuotePort=%s\r\n' \
   "$trading" "$quote" >"$work/client/Config/Common/ServerSet.dat"
 
-# 3. The client, and the driver acting as its user.
+# 3. The client, and the driver acting as its user. The prefix's services are started
+# first, so that the two programs do not race to start them.
 export QUORVEL_DIST="$work/client"
+(cd "$work/client" && timeout 60 "$root/cmake/wine-run.sh" 32 cmd /c exit) </dev/null >/dev/null 2>&1
 (cd "$work/client" && exec "$root/cmake/wine-run.sh" 32 Carvost.exe) >/dev/null 2>&1 &
 client=$!
 check "logged in up to the main window" driver login 8001 888888 a88888 90
