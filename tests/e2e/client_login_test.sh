@@ -3,7 +3,9 @@
 # ports with a fresh data folder (the demo account), a copy of the program directory whose
 # ServerSet.dat points at it, the client started there and driven by client_driver as a
 # user would (login window, the first login's forced password changes, the start-up
-# dialogs) until the main window shows both gateways connected. The back end is then
+# dialogs) until the main window shows both gateways connected. A probe module inside the
+# client then shows a contract in the watch-list (its quote arrives and is reported
+# changed) and inserts an order (its report reaches the order table). The back end is then
 # killed (both gateways shown disconnected) and restarted on the same ports (both
 # reconnect by themselves); closing the main window logs out with the online time and
 # ends the account's session on the server.
@@ -57,6 +59,10 @@ check "the back end runs (trading $trading, quote $quote)" test -n "$trading" -a
 # 2. The program directory, its server group pointing at that back end.
 cp -a "$build/dist" "$work/client"
 rm -rf "$work/client/Log" "$work/client/Config/Common/Login.ini"
+# The probe module (tests/win32/e2e/probe_module.cpp) joins the client's modules.
+cp "$build/testmods/E2EProbe.dll" "$work/client/Dlls/"
+sed -i 's/^Count=4\r\?$/Count=5\r/' "$work/client/Config/Common/ModelDll.ini"
+printf 'Module5=Dlls\\E2EProbe.dll\r\n' >>"$work/client/Config/Common/ModelDll.ini"
 printf '[ServerSet]\r\nCount=1\r\nDefault=1\r\n[Server1]\r\nName=e2e\r\nServerText=E2E\r\nServerNumber=1\r\nTradingHost=127.0.0.1\r\nTradingPort=%s\r\nQuoteHost=127.0.0.1\r\nQuotePort=%s\r\n' \
   "$trading" "$quote" >"$work/client/Config/Common/ServerSet.dat"
 
@@ -75,7 +81,22 @@ echo "screenshot: $artifacts/e2e_main_window.png"
 sessions=$("$backend" --data "$work/data" show sessions 2>&1)
 check "the back end holds the account's trading session" grep -q 'trading 8001' <<<"$sessions"
 
-# 4. The back end dies and comes back on the same ports: the client reconnects alone.
+# 4. Inside the client, the probe shows a contract in the watch-list and inserts an order.
+touch "$work/client/e2e_probe_go.txt"
+for _ in $(seq 1 400); do
+  [ -e "$work/client/e2e_probe_result.txt" ] && break
+  sleep 0.1
+done
+tr -d '\r' <"$work/client/e2e_probe_result.txt" 2>/dev/null | iconv -c -f GBK -t UTF-8 | tee "$work/probe.log"
+check "the subscribed quote arrived in the watch-list and was reported changed" \
+  grep -qE '^quote .* last [1-9][0-9.]* changed$' "$work/probe.log"
+check "the order was accepted by the back end" grep -q '^insert A|5001|[0-9]*|Y|' "$work/probe.log"
+check "its order report reached the global-data module's order table" \
+  grep -qE '^order rows 0 -> [1-9]' "$work/probe.log"
+account=$("$backend" --data "$work/data" account show 8001 2>&1)
+check "the back end holds the open order" grep -q 'e2e' <<<"$account"
+
+# 5. The back end dies and comes back on the same ports: the client reconnects alone.
 kill -9 "$server" 2>/dev/null
 wait "$server" 2>/dev/null
 server=""
@@ -85,7 +106,7 @@ check "both gateways reconnect after the restart" driver status "交易: 已连�
 sessions=$("$backend" --data "$work/data" show sessions 2>&1)
 check "the restarted back end holds the account's session again" grep -q 'trading 8001' <<<"$sessions"
 
-# 5. The user closes the main window: logout, online time, session gone.
+# 6. The user closes the main window: logout, online time, session gone.
 check "the client ended after its main window was closed" driver close 30
 sessions=$("$backend" --data "$work/data" show sessions 2>&1)
 check "the account's trading session ended with the client" bash -c "! grep -q 'trading 8001' <<<'$sessions'"
