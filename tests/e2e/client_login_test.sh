@@ -6,8 +6,9 @@
 # dialogs) until the main window shows both gateways connected. A probe module inside the
 # client then shows a contract in the watch-list (its quote arrives and is reported
 # changed) and inserts an order (its report reaches the order table). The back end is then
-# killed (both gateways shown disconnected) and restarted on the same ports (both
-# reconnect by themselves); closing the main window logs out with the online time and
+# killed (both gateways shown disconnected), the day settled on its database (the order is
+# cancelled) and the back end restarted on the same ports: both gateways reconnect by
+# themselves and the cancellation report arrives, none missing; closing the main window logs out with the online time and
 # ends the account's session on the server.
 # Usage: client_login_test.sh BACKEND WIN_BUILD_DIR   (inside a display, with the prefix
 # in QUORVEL_WINEPREFIX32). Exit code 0 when every check passed.
@@ -49,6 +50,16 @@ driver() {  # client_driver's arguments; its lines in UTF-8, also in driver.log.
   return "${PIPESTATUS[0]}"
 }
 
+probe() {  # go result log: starts a step of the probe module, waits up to 40 s for its
+  # lines and keeps them (UTF-8) in $work/probe.<log>
+  touch "$work/client/e2e_probe_$1.txt"
+  for _ in $(seq 1 400); do
+    [ -e "$work/client/e2e_probe_$2.txt" ] && break
+    sleep 0.1
+  done
+  tr -d '\r' <"$work/client/e2e_probe_$2.txt" 2>/dev/null | iconv -c -f GBK -t UTF-8 | tee "$work/probe.$3"
+}
+
 # 1. The back end on free ports; always open.
 serve 0 0
 trading=$(awk '$1 == "trading" {print $2}' "$work/data/server.ports" 2>/dev/null)
@@ -82,12 +93,7 @@ sessions=$("$backend" --data "$work/data" show sessions 2>&1)
 check "the back end holds the account's trading session" grep -q 'trading 8001' <<<"$sessions"
 
 # 4. Inside the client, the probe shows a contract in the watch-list and inserts an order.
-touch "$work/client/e2e_probe_go.txt"
-for _ in $(seq 1 400); do
-  [ -e "$work/client/e2e_probe_result.txt" ] && break
-  sleep 0.1
-done
-tr -d '\r' <"$work/client/e2e_probe_result.txt" 2>/dev/null | iconv -c -f GBK -t UTF-8 | tee "$work/probe.log"
+probe go result log
 check "the subscribed quote arrived in the watch-list and was reported changed" \
   grep -qE '^quote .* last [1-9][0-9.]* changed$' "$work/probe.log"
 check "the order was accepted by the back end" grep -q '^insert A|5001|[0-9]*|Y|' "$work/probe.log"
@@ -101,10 +107,16 @@ kill -9 "$server" 2>/dev/null
 wait "$server" 2>/dev/null
 server=""
 check "the client shows both gateways lost" driver status "!交易: 已连接" "!行情: 已连接" 20
+# Meanwhile the operator settles the day on the database: the open order is cancelled, its
+# cancellation report waits for the client's next login.
+"$backend" --data "$work/data" clock settle >>"$work/backend.log" 2>&1
 serve "$trading" "$quote"
 check "both gateways reconnect after the restart" driver status "交易: 已连接" "行情: 已连接" 40
 sessions=$("$backend" --data "$work/data" show sessions 2>&1)
 check "the restarted back end holds the account's session again" grep -q 'trading 8001' <<<"$sessions"
+probe go2 result2 log2
+check "the cancellation reported while the client was away reached the order table" \
+  bash -c "grep -q '^order state ' '$work/probe.log2' && ! grep -qE '^order state (.*) -> \1\$' '$work/probe.log2'"
 
 # 6. The user closes the main window: logout, online time, session gone.
 check "the client ended after its main window was closed" driver close 30

@@ -8,7 +8,10 @@
 //   2. inserts a buy order at the contract's lower limit (it rests) through
 //      "_Communication" "_DoFunction" and waits for its order report to reach the
 //      global-data module's order table through the host's push pump;
-// and writes what it saw, one line a step, to e2e_probe_result.txt.
+// and writes what it saw, one line a step, to e2e_probe_result.txt. When e2e_probe_go2.txt
+// appears (the back end was down meanwhile and cancelled the order), it waits for the
+// order row's state to change, which only the replayed cancellation report can do, and
+// writes the states to e2e_probe_result2.txt.
 #include <windows.h>
 
 #include <cstdio>
@@ -62,6 +65,18 @@ uint64_t ChangedQuotes() {
   char err[1024] = "";
   Hub()("_GlobalData", "_GetChangedQuotes", nullptr, &bits, sizeof bits, err, sizeof err);
   return bits;
+}
+
+// The order row's state code and text ("" when there is no row).
+std::string OrderState() {
+  void* rows = nullptr;
+  if (gdata::GetTableRecord(Hub(), "_TableQueryOrder", {}, &rows) != 1 || rows == nullptr) return "";
+  auto* row = static_cast<requests::FieldRow*>(rows);
+  namespace col = vocabulary::order_column;
+  const std::string state = std::string(requests::SlotOf(row, col::kState)) + " " +
+                            requests::SlotOf(row, col::kStateText);
+  requests::freeRows(Hub(), row);
+  return state;
 }
 
 int OrderRows() {
@@ -144,14 +159,33 @@ void Run(FILE* out) {
   std::fprintf(out, "order rows %d -> %d\n", before, OrderRows());
 }
 
+void RunAfterRestart(FILE* out, const std::string& before) {
+  std::string now = OrderState();
+  WaitFor([&] { return (now = OrderState()) != before; }, 20);
+  std::fprintf(out, "order state %s -> %s\n", before.c_str(), now.c_str());
+}
+
+void WaitForFile(const char* name) {
+  while (::GetFileAttributesA(name) == INVALID_FILE_ATTRIBUTES) ::Sleep(100);
+}
+
+// Writes the step's lines to a temporary file and renames it when complete.
+template <typename Step>
+void Report(const char* name, Step step) {
+  const std::string temporary = std::string(name) + ".tmp";
+  FILE* out = std::fopen(temporary.c_str(), "w");
+  if (out == nullptr) return;
+  step(out);
+  std::fclose(out);
+  ::MoveFileA(temporary.c_str(), name);
+}
+
 DWORD WINAPI Worker(LPVOID) {
-  while (::GetFileAttributesA("e2e_probe_go.txt") == INVALID_FILE_ATTRIBUTES) ::Sleep(100);
-  FILE* out = std::fopen("e2e_probe_result.tmp", "w");
-  if (out != nullptr) {
-    Run(out);
-    std::fclose(out);
-    ::MoveFileA("e2e_probe_result.tmp", "e2e_probe_result.txt");
-  }
+  WaitForFile("e2e_probe_go.txt");
+  Report("e2e_probe_result.txt", [](FILE* out) { Run(out); });
+  const std::string before = OrderState();
+  WaitForFile("e2e_probe_go2.txt");
+  Report("e2e_probe_result2.txt", [&](FILE* out) { RunAfterRestart(out, before); });
   // The library stays loaded while this thread runs; the thread gives it back as it ends.
   HMODULE self = nullptr;
   ::GetModuleHandleExA(GET_MODULE_HANDLE_EX_FLAG_FROM_ADDRESS | GET_MODULE_HANDLE_EX_FLAG_UNCHANGED_REFCOUNT,
