@@ -10,6 +10,7 @@
 #include <string>
 
 #include "bus/contracts/global_data_commands.h"
+#include "bus/bus_value.h"
 #include "bus/param_list.h"
 #include "localdata/global_table_set.h"
 #include "localdata/watch_quotes.h"
@@ -44,7 +45,7 @@ class WatchListTest : public ::testing::Test {
     requests::RequestRecord* record = comm.MakeRecord(statusLine, "_GlobalData", "_SubscibeQuotation");
     std::strncpy(record->requestName, "注册行情", sizeof record->requestName - 1);
     ParamList items;
-    items.AddInt(static_cast<long>(reinterpret_cast<intptr_t>(record)));
+    items.AddInt(AddressToBus(record));
     char err[1024] = "";
     const int result = bus("_GlobalData", "_SubscibeQuotation", &items, nullptr, 0, err, sizeof err);
     requests::freeRecord(bus, record);
