@@ -11,7 +11,8 @@
 # themselves and the cancellation report arrives, none missing; closing the main window logs out with the online time and
 # ends the account's session on the server.
 # Usage: client_login_test.sh BACKEND WIN_BUILD_DIR   (inside a display, with the prefix
-# in QUORVEL_WINEPREFIX32). Exit code 0 when every check passed.
+# in QUORVEL_WINEPREFIX32). Exit code 0 when every check passed. QUORVEL_E2E_ORDERS=N has
+# the probe measure N more order round trips (bench/e2e/order_round_trip).
 set -uo pipefail
 backend=$(realpath "$1")
 build=$(realpath "$2")
@@ -52,8 +53,8 @@ driver() {  # client_driver's arguments; its lines in UTF-8, also in driver.log.
 
 probe() {  # go result log: starts a step of the probe module, waits up to 40 s for its
   # lines and keeps them (UTF-8) in $work/probe.<log>
-  touch "$work/client/e2e_probe_$1.txt"
-  for _ in $(seq 1 400); do
+  echo "${QUORVEL_E2E_ORDERS:+orders $QUORVEL_E2E_ORDERS}" >"$work/client/e2e_probe_$1.txt"
+  for _ in $(seq 1 $((400 + ${QUORVEL_E2E_ORDERS:-0} * 10))); do
     [ -e "$work/client/e2e_probe_$2.txt" ] && break
     sleep 0.1
   done
@@ -93,6 +94,10 @@ sessions=$("$backend" --data "$work/data" show sessions 2>&1)
 check "the back end holds the account's trading session" grep -q 'trading 8001' <<<"$sessions"
 
 # 4. Inside the client, the probe shows a contract in the watch-list and inserts an order.
+# A measurement's many resting orders need the margin.
+if [ -n "${QUORVEL_E2E_ORDERS:-}" ]; then
+  "$backend" --data "$work/data" account set 8001 --deposit 10000000000 >/dev/null 2>&1
+fi
 probe go result log
 check "the subscribed quote arrived in the watch-list and was reported changed" \
   grep -qE '^quote .* last [1-9][0-9.]* changed$' "$work/probe.log"

@@ -7,15 +7,18 @@
 //      changed through the watch-list's operation table;
 //   2. inserts a buy order at the contract's lower limit (it rests) through
 //      "_Communication" "_DoFunction" and waits for its order report to reach the
-//      global-data module's order table through the host's push pump;
+//      global-data module's order table through the host's push pump (with "orders N" in
+//      the go file, N more orders measure the round trip: bench/e2e);
 // and writes what it saw, one line a step, to e2e_probe_result.txt. When e2e_probe_go2.txt
 // appears (the back end was down meanwhile and cancelled the order), it waits for the
 // order row's state to change, which only the replayed cancellation report can do, and
 // writes the states to e2e_probe_result2.txt.
 #include <windows.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <string>
+#include <vector>
 
 #include "bus/contracts/communication_commands.h"
 #include "bus/contracts/global_data_commands.h"
@@ -119,12 +122,60 @@ std::string InsertOrder(const Contract& contract) {
 }
 
 template <typename Done>
-bool WaitFor(Done done, int seconds) {
-  for (int i = 0; i < seconds * 10; ++i) {
+bool WaitFor(Done done, int seconds, DWORD stepMs = 100) {
+  const DWORD start = ::GetTickCount();
+  while (::GetTickCount() - start < static_cast<DWORD>(seconds) * 1000u) {
     if (done()) return true;
-    ::Sleep(100);
+    ::Sleep(stepMs);
   }
   return false;
+}
+
+double Milliseconds(const LARGE_INTEGER& from, const LARGE_INTEGER& to) {
+  LARGE_INTEGER frequency;
+  ::QueryPerformanceFrequency(&frequency);
+  return 1000.0 * static_cast<double>(to.QuadPart - from.QuadPart) / static_cast<double>(frequency.QuadPart);
+}
+
+double Percentile(std::vector<double> values, double share) {
+  if (values.empty()) return 0;
+  std::sort(values.begin(), values.end());
+  return values[static_cast<std::size_t>(share * static_cast<double>(values.size() - 1))];
+}
+
+// The order round trip, measured when the go file asks for it ("orders N"): from the
+// insert's "_DoFunction" to its answer, and on to its order report processed in the host
+// (the row in the order table); the second part is the push pump's (the 10 ms timer's).
+void MeasureRoundTrips(FILE* out, const Contract& contract, int orders) {
+  std::vector<double> answered, reported, pumped;
+  for (int i = 0; i < orders; ++i) {
+    const int before = OrderRows();
+    LARGE_INTEGER start, answer, report;
+    ::QueryPerformanceCounter(&start);
+    const std::string status = InsertOrder(contract);
+    ::QueryPerformanceCounter(&answer);
+    if (!WaitFor([&] { return OrderRows() > before; }, 5, 1)) {
+      std::fprintf(out, "order %d: no report (insert %s)\n", i + 1, status.c_str());
+      break;
+    }
+    ::QueryPerformanceCounter(&report);
+    answered.push_back(Milliseconds(start, answer));
+    reported.push_back(Milliseconds(start, report));
+    pumped.push_back(Milliseconds(answer, report));
+  }
+  std::fprintf(out, "round trips %zu of %d\n", reported.size(), orders);
+  std::fprintf(out, "insert answered ms: median %.2f p99 %.2f\n", Percentile(answered, 0.5), Percentile(answered, 0.99));
+  std::fprintf(out, "report processed ms: median %.2f p99 %.2f\n", Percentile(reported, 0.5), Percentile(reported, 0.99));
+  std::fprintf(out, "push pump share ms: median %.2f p99 %.2f\n", Percentile(pumped, 0.5), Percentile(pumped, 0.99));
+}
+
+int OrdersAsked() {
+  int orders = 0;
+  if (FILE* go = std::fopen("e2e_probe_go.txt", "r")) {
+    if (std::fscanf(go, "orders %d", &orders) != 1) orders = 0;
+    std::fclose(go);
+  }
+  return orders;
 }
 
 void Run(FILE* out) {
@@ -157,6 +208,7 @@ void Run(FILE* out) {
   std::fflush(out);
   WaitFor([&] { return OrderRows() > before; }, 15);
   std::fprintf(out, "order rows %d -> %d\n", before, OrderRows());
+  if (const int orders = OrdersAsked(); orders > 0) MeasureRoundTrips(out, contract, orders);
 }
 
 void RunAfterRestart(FILE* out, const std::string& before) {
