@@ -23,7 +23,7 @@
 
 namespace {
 
-constexpr const char kCaption[] = "用户登录";
+const char* g_caption = "用户登录";
 
 // Two groups (the second the default), one without a trading host (left out) and a proxy.
 constexpr const char kServerSet[] =
@@ -51,7 +51,15 @@ class LoginWindowTest : public ::testing::Test {
     WriteServerSet(kServerSet);
     ::DeleteFileA((folder_ + "\\Login.ini").c_str());
   }
+  // The window from the other language's resource library.
+  void UseEnglish() {
+    if (resources_ != nullptr) ::FreeLibrary(resources_);
+    resources_ = ::LoadLibraryA("Dlls\\ResourceEnu.dll");
+    app.SetResourceModule(resources_);
+    g_caption = "Login";
+  }
   ~LoginWindowTest() override {
+    g_caption = "用户登录";
     ::DeleteFileA(serverSet_.c_str());
     ::DeleteFileA((folder_ + "\\Login.ini").c_str());
     ::RemoveDirectoryA(folder_.c_str());
@@ -89,7 +97,7 @@ class LoginWindowTest : public ::testing::Test {
   template <typename F>
   void With(F action) {
     app.Then([action] {
-      HWND window = ::FindWindowA(nullptr, kCaption);
+      HWND window = ::FindWindowA(nullptr, g_caption);
       ASSERT_NE(window, nullptr) << "no open login window";
       action(window);
     });
@@ -248,6 +256,20 @@ TEST_F(LoginWindowTest, CancelAndAMissingServerSetLeaveTheFormAlone) {
     const auto* bytes = reinterpret_cast<const unsigned char*>(&form);
     EXPECT_EQ(std::count(bytes, bytes + sizeof form, 0x5A), static_cast<long>(sizeof form));
   }
+}
+
+TEST_F(LoginWindowTest, TheEnglishWindowShowsItsTextsWhole) {
+  UseEnglish();
+  With([](HWND window) {
+    EXPECT_EQ(WindowText(Item(window, IDC_LOGIN_OK)), "Log in");
+    WindowShot shot;
+    EXPECT_TRUE(CaptureWindow(window, ArtifactsDir() + "\\login_window_Enu.bmp", shot));
+    ExpectTextsFit(window, "login window (English)");
+    ClickButton(Item(window, IDC_LOGIN_CANCEL));
+  });
+  session::LoginForm form{};
+  std::string err;
+  EXPECT_EQ(Open(&form, &err), 0);
 }
 
 }  // namespace
