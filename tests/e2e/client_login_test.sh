@@ -44,9 +44,15 @@ serve() {  # trading-port quote-port: the back end on those ports (0: free ones)
     sleep 0.1
   done
 }
+# Where the 32-bit programs run under the CPU emulation (a 64-bit prefix, see
+# cmake/wine-run.sh) every step takes many times longer: so do the time limits.
+scale=1
+if grep -q '^#arch=win64' "${QUORVEL_WINEPREFIX32:-$HOME/.wine-quorvel32}/system.reg" 2>/dev/null; then
+  scale=10
+fi
 driver() {  # client_driver's arguments; its lines in UTF-8, also in driver.log. A driver
   # that hangs is ended after two minutes (its own time limits are shorter).
-  (cd "$work/client" && timeout 120 "$root/cmake/wine-run.sh" 32 "$build/testbin/client_driver.exe" "$@") 2>&1 \
+  (cd "$work/client" && timeout $((120 * scale)) "$root/cmake/wine-run.sh" 32 "$build/testbin/client_driver.exe" "$@") 2>&1 \
     | tr -d '\r' | iconv -c -f GBK -t UTF-8 | tee -a "$work/driver.log"
   return "${PIPESTATUS[0]}"
 }
@@ -54,7 +60,7 @@ driver() {  # client_driver's arguments; its lines in UTF-8, also in driver.log.
 probe() {  # go result log: starts a step of the probe module, waits up to 40 s for its
   # lines and keeps them (UTF-8) in $work/probe.<log>
   echo "${QUORVEL_E2E_ORDERS:+orders $QUORVEL_E2E_ORDERS}" >"$work/client/e2e_probe_$1.txt"
-  for _ in $(seq 1 $((400 + ${QUORVEL_E2E_ORDERS:-0} * 10))); do
+  for _ in $(seq 1 $(((400 + ${QUORVEL_E2E_ORDERS:-0} * 10) * scale))); do
     [ -e "$work/client/e2e_probe_$2.txt" ] && break
     sleep 0.1
   done
@@ -81,13 +87,13 @@ printf '[ServerSet]\r\nCount=1\r\nDefault=1\r\n[Server1]\r\nName=e2e\r\nServerTe
 # 3. The client, and the driver acting as its user. The prefix's services are started
 # first, so that the two programs do not race to start them.
 export QUORVEL_DIST="$work/client"
-(cd "$work/client" && timeout 60 "$root/cmake/wine-run.sh" 32 cmd /c exit) </dev/null >/dev/null 2>&1
+(cd "$work/client" && timeout $((60 * scale)) "$root/cmake/wine-run.sh" 32 cmd /c exit) </dev/null >/dev/null 2>&1
 (cd "$work/client" && exec "$root/cmake/wine-run.sh" 32 Carvost.exe) >/dev/null 2>&1 &
 client=$!
-check "logged in up to the main window" driver login 8001 888888 a88888 90
+check "logged in up to the main window" driver login 8001 888888 a88888 $((90 * scale))
 check "through the login window" grep -q '^login window: 8001' "$work/driver.log"
 check "with the first login's two password changes" test "$(grep -c '^password change' "$work/driver.log")" -eq 2
-check "both gateways connected" driver status "交易: 已连接" "行情: 已连接" 20
+check "both gateways connected" driver status "交易: 已连接" "行情: 已连接" $((20 * scale))
 import -window root "$artifacts/e2e_main_window.png" 2>/dev/null
 echo "screenshot: $artifacts/e2e_main_window.png"
 sessions=$("$backend" --data "$work/data" show sessions 2>&1)
@@ -111,12 +117,12 @@ check "the back end holds the open order" grep -q 'e2e' <<<"$account"
 kill -9 "$server" 2>/dev/null
 wait "$server" 2>/dev/null
 server=""
-check "the client shows both gateways lost" driver status "!交易: 已连接" "!行情: 已连接" 20
+check "the client shows both gateways lost" driver status "!交易: 已连接" "!行情: 已连接" $((20 * scale))
 # Meanwhile the operator settles the day on the database: the open order is cancelled, its
 # cancellation report waits for the client's next login.
 "$backend" --data "$work/data" clock settle >>"$work/backend.log" 2>&1
 serve "$trading" "$quote"
-check "both gateways reconnect after the restart" driver status "交易: 已连接" "行情: 已连接" 40
+check "both gateways reconnect after the restart" driver status "交易: 已连接" "行情: 已连接" $((40 * scale))
 sessions=$("$backend" --data "$work/data" show sessions 2>&1)
 check "the restarted back end holds the account's session again" grep -q 'trading 8001' <<<"$sessions"
 probe go2 result2 log2
@@ -124,7 +130,7 @@ check "the cancellation reported while the client was away reached the order tab
   bash -c "grep -q '^order state ' '$work/probe.log2' && ! grep -qE '^order state (.*) -> \1\$' '$work/probe.log2'"
 
 # 6. The user closes the main window: logout, online time, session gone.
-check "the client ended after its main window was closed" driver close 30
+check "the client ended after its main window was closed" driver close $((30 * scale))
 sessions=$("$backend" --data "$work/data" show sessions 2>&1)
 check "the account's trading session ended with the client" bash -c "! grep -q 'trading 8001' <<<'$sessions'"
 log=$(ls "$work/client/Log/"*.log 2>/dev/null | head -1)
