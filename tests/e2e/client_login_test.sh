@@ -139,6 +139,9 @@ echo "client log: $artifacts/e2e_client.log"
 grep '\[1\]' "$artifacts/e2e_client.log"
 check "the session's bootstrap reached the main window" grep -q '主窗口开始运行' "$artifacts/e2e_client.log"
 check "the session logged out with its online time" grep -q '上线时间：[0-9]*秒' "$artifacts/e2e_client.log"
+account=$("$backend" --data "$work/data" account show 8001 2>&1)
+echo "$account" | head -1
+check "the back end kept the online time" grep -qE 'online=[1-9][0-9]*s' <<<"$account"
 
 echo "$failures failure(s)"
 [ "$failures" -eq 0 ]
