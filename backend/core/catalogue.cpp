@@ -82,7 +82,9 @@ Reply Engine::dispatch(SessionInfo& session, const Request& request, Effects& ef
       values[vr::kRefusalCode - 5] = "0";
       values[vr::kLatestVersion - 5] = options_.latestVersion;
       values[vr::kLowestVersion - 5] = options_.lowestVersion;
-      values[vr::kUpgradeServer - 5] = "127.0.0.1";
+      // No package address: the simulated back end offers no upgrade package (the
+      // upgrade tool takes this field for the package's URL and refuses a bare host).
+      values[vr::kUpgradeServer - 5] = "";
       values[vr::kReleaseNotes - 5] = "模拟交易客户端 " + options_.latestVersion;
       Reply r = okReply(f, n, values);
       r.rowsFollow = true;
@@ -262,8 +264,14 @@ Reply Engine::dispatch(SessionInfo& session, const Request& request, Effects& ef
       return rowsReply(f, n,
                        {rowData({"密码长度为六至八位"}), rowData({"密码只能由字母和数字组成"}),
                         rowData({"新密码不能与原密码相同"})});
-    case fn::kClientLogout:
+    case fn::kClientLogout: {
+      // The client's online seconds of the session, added to the account's.
+      if (request.line.isInteger(rf::kFirstItem) && request.line.integer(rf::kFirstItem) > 0) {
+        account.onlineSeconds += request.line.integer(rf::kFirstItem);
+        saveAccount(account, effects);
+      }
       return okReply(f, n, {"客户录出成功"});
+    }
     case fn::kChangePassword:
       return changePassword(account, request, effects);
     case fn::kInsertOrder:

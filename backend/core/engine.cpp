@@ -224,6 +224,7 @@ void Engine::loadRecord(const StoredRecord& r) {
       a.frozenFee = toInt(field(f, 22));
       a.lastStatementDay = field(f, 23);
       a.bulletinsConfirmed = splitSet(field(f, 24));
+      a.onlineSeconds = toInt(field(f, 25));  // "" in records written before it was kept
       Account& held = accounts_[a.id];
       a.sequence = held.sequence;
       a.recentPushes = std::move(held.recentPushes);
@@ -415,7 +416,7 @@ void Engine::saveAccount(const Account& a, Effects& effects) {
                      std::to_string(a.withdrawal), std::to_string(a.closeProfit),
                      std::to_string(a.fee), std::to_string(a.margin), std::to_string(a.frozenMargin),
                      std::to_string(a.frozenFee), a.lastStatementDay,
-                     joinSet(a.bulletinsConfirmed)}),
+                     joinSet(a.bulletinsConfirmed), std::to_string(a.onlineSeconds)}),
        false});
 }
 

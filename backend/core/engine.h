@@ -87,6 +87,7 @@ struct Account {
   Money frozenFee = 0;
   std::string lastStatementDay;
   std::set<std::string> bulletinsConfirmed;
+  int64_t onlineSeconds = 0;  // summed over the client's logouts
   // Not stored: recovered from the push records at start-up.
   int64_t sequence = 0;
   std::deque<std::pair<int64_t, std::string>> recentPushes;

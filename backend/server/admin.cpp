@@ -23,12 +23,12 @@ std::string accountLine(const Engine& engine, const Account& a) {
   char text[512];
   std::snprintf(text, sizeof text,
                 "%s %s states=%s settlement=%s notice=%s frozen=%d last-login=%s %s balance=%s available=%s "
-                "margin=%s sequence=%lld",
+                "margin=%s sequence=%lld online=%llds",
                 a.id.c_str(), a.name.c_str(), a.passwordStates.c_str(), a.settlementRequired.c_str(),
                 a.noticeFlag.c_str(), a.frozen ? 1 : 0, a.lastLoginDate.c_str(), a.lastLoginTime.c_str(),
                 formatMoney(a.preBalance + a.deposit - a.withdrawal + a.closeProfit - a.fee).c_str(),
                 formatMoney(engine.available(a)).c_str(), formatMoney(a.margin).c_str(),
-                static_cast<long long>(a.sequence));
+                static_cast<long long>(a.sequence), static_cast<long long>(a.onlineSeconds));
   return text;
 }
 

@@ -49,6 +49,24 @@
 #define IDC_CERT_OK 1941
 #define IDC_CERT_CANCEL 1942
 
+// The login window of the login module: the banner is drawn over IDC_LOGIN_BANNER.
+#define IDD_LOGIN 5000
+#define IDC_LOGIN_BANNER 5001
+#define IDC_LOGIN_SERVER 5002          // drop-down list of the server groups
+#define IDC_LOGIN_ACCOUNT 5003
+#define IDC_LOGIN_PASSWORD 5004        // at most 8 characters
+#define IDC_LOGIN_CERT_TYPE 5005       // drop-down list: none, file certificate
+#define IDC_LOGIN_CERT_PASSWORD 5006
+#define IDC_LOGIN_REMEMBER 5007
+#define IDC_LOGIN_OK 5008
+#define IDC_LOGIN_CANCEL 5009
+#define IDC_LOGIN_HINT 5010            // why the entries were refused
+#define IDC_LOGIN_SERVER_LABEL 5011
+#define IDC_LOGIN_ACCOUNT_LABEL 5012
+#define IDC_LOGIN_PASSWORD_LABEL 5013
+#define IDC_LOGIN_CERT_TYPE_LABEL 5014
+#define IDC_LOGIN_CERT_PASSWORD_LABEL 5015
+
 // Test-only templates (9000-9099): never shown by the product.
 #define IDD_FW_TEST 9001           // caption, a text, an edit field, OK, Cancel, an extra button
 #define IDC_FW_TEST_TEXT 9002

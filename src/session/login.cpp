@@ -4,6 +4,7 @@
 #include <cstring>
 #include <string>
 
+#include "bus/bus_texts.h"
 #include "bus/contracts/communication_commands.h"
 #include "bus/contracts/contract_call.h"
 #include "bus/contracts/global_data_commands.h"
@@ -51,7 +52,7 @@ bool Session::OpenLoginWindow(LoginForm* form, char* err, int errLen) {
       .Text("")
       .Text("")
       .Text(kAppKey);
-  return contract_detail::Send(bus_, "_Login", "_CreateWindow", &items, form,
+  return contract_detail::Send(bus_, bus_name::kLogin, "_CreateWindow", &items, form,
                                static_cast<int>(sizeof *form), err, errLen) != 0;
 }
 

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdlib>
+#include <cstddef>
 #include <cstring>
 #include <set>
 
@@ -51,8 +52,14 @@ TEST(GlobalTableSet, OneZeroFilledSetLivesAndGoesWithTheModule) {
     ASSERT_NE(first, nullptr);
     EXPECT_EQ(first, again) << "the same set on every call";
     auto* set = static_cast<localdata::GlobalTableSet*>(first);
+    // Zero-filled but for the watch-list's operation table, which the module provides.
+    EXPECT_NE(set->watchList.operations, nullptr);
+    std::vector<unsigned char> bytes(sizeof *set);
+    std::memcpy(bytes.data(), set, sizeof *set);
+    std::memset(bytes.data() + offsetof(localdata::GlobalTableSet, watchList), 0,
+                sizeof set->watchList.operations);
     const std::vector<unsigned char> zeros(sizeof *set, 0);
-    EXPECT_EQ(std::memcmp(set, zeros.data(), sizeof *set), 0) << "zero-filled";
+    EXPECT_EQ(bytes, zeros) << "zero-filled";
     EXPECT_EQ(g_sections, (std::set<void*>{set->batchRelations.lock}));
 
     // The host fills the set through its own list operations.

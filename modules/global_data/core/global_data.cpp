@@ -36,9 +36,65 @@ constexpr char kTradingCodeTable[] = "_TableQueryMapNo";
 
 GlobalData::GlobalData(SectionHooks hooks)
     : bus_(bus_name::kGlobalData, &GlobalData::Dispatch, this),
+      operations_{{&GlobalData::QuoteChanged}, this},
       hooks_(hooks),
       set_(std::make_unique<localdata::GlobalTableSet>()) {  // value-initialised: all zero
   if (hooks_.make != nullptr) hooks_.make(set_->batchRelations.lock);
+  set_->watchList.operations = &operations_.operations;
+}
+
+// Called by the host on its thread after it merged a quote into a record of the set.
+void BUS_CALL GlobalData::QuoteChanged(localdata::WatchList* self, localdata::QuoteRecord* record) {
+  if (self == nullptr || record == nullptr) return;
+  auto* owned = reinterpret_cast<const OwnedOperations*>(self->operations);
+  GlobalData* data = owned->owner;
+  const std::ptrdiff_t index = record - self->quotes;
+  // Only records of the table count; anything else is not a record of this watch-list.
+  if (index < 0 || index >= localdata::kMaxQuoteRecords) return;
+  std::lock_guard<std::mutex> lock(data->mutex_);
+  data->changedQuotes_ |= uint64_t{1} << index;
+}
+
+GlobalData::Subscription GlobalData::LastSubscription() const {
+  std::lock_guard<std::mutex> lock(mutex_);
+  return subscription_;
+}
+
+bool GlobalData::CounterInitialized() const {
+  std::lock_guard<std::mutex> lock(mutex_);
+  return counterInitialized_;
+}
+
+// The delayed reply of the quote registration, forwarded by the host with the record's
+// address (the host frees the record). A refused or missing reply clears the subscribed
+// flag, so that the next resubscription sends the list again instead of only keeping it.
+int GlobalData::SubscriptionReply(ParamList* params, char* err, int errLen) {
+  if (!RequireItems(params, 1, err, errLen)) return 0;
+  auto* record = BusToPointer<requests::RequestRecord*>(params->Item(0));
+  if (record == nullptr) {
+    CopyErrorText(kBadAddress, err, errLen);
+    return 0;
+  }
+  requests::CReplyReader reader(bus_.Link().hubDoDataTransfer);
+  reader.attach(record);
+  ++subscription_.replies;
+  char message[1024] = "";
+  subscription_.accepted = !reader.checkArrived(message, sizeof message) &&
+                           !reader.checkStatus(message, sizeof message);
+  subscription_.message = message;
+  if (!subscription_.accepted) set_->watchList.subscription.subscribed = 0;
+  return subscription_.accepted ? 1 : 0;
+}
+
+// out 8: the changed-record bits since the last call (bit i = quote record i), cleared.
+int GlobalData::TakeChangedQuotes(void* out, int outLen, char* err, int errLen) {
+  if (out == nullptr || outLen < static_cast<int>(sizeof changedQuotes_)) {
+    CopyErrorText(kBadAddress, err, errLen);
+    return 0;
+  }
+  std::memcpy(out, &changedQuotes_, sizeof changedQuotes_);
+  changedQuotes_ = 0;
+  return 1;
 }
 
 GlobalData::~GlobalData() {
@@ -206,8 +262,16 @@ int GlobalData::Handle(const char* command, ParamList* params, void* out, int ou
     if (!RequireItems(params, 2, err, errLen)) return 0;
     tradingDay_ = Item(params, 0);
     serverTime_ = Item(params, 1);
+    // A date from the back end: its counter runs again.
+    counterInitialized_ = true;
     return 1;
   }
+  if (Is(command, "_CounterUnInitialized")) {
+    counterInitialized_ = false;
+    return 1;
+  }
+  if (Is(command, "_SubscibeQuotation")) return SubscriptionReply(params, err, errLen);
+  if (Is(command, "_GetChangedQuotes")) return TakeChangedQuotes(out, outLen, err, errLen);
   if (Is(command, "_Terminate")) return 1;
   return 0;  // unknown command: no text
 }

@@ -1,12 +1,14 @@
-// The global-data module "_GlobalData", the part built so far: the login information, the
-// server group, the tables by name (received whole, read by key, written row by row, the
-// contracts and trading codes among them), whether the quote gateway is used, the menu
-// items the back end serves, the system date, the global table set (zero-filled, with the
-// batch-relation table's critical section made by the platform) and the module's start
-// and end. The watch-list operation table and the quote subscription replies are still to
-// come.
+// The global-data module "_GlobalData": the login information, the server group, the
+// tables by name (received whole, read by key, written row by row, the contracts and
+// trading codes among them), whether the quote gateway is used, the menu items the back
+// end serves, the system date, whether the back end's counter runs, the global table set
+// (zero-filled, with the batch-relation table's critical section made by the platform)
+// whose watch-list carries this module's operation table (the host reports each changed
+// quote record through it; the watch-list windows collect the changes with
+// "_GetChangedQuotes"), the quote subscription's replies, and the module's start and end.
 #pragma once
 
+#include <cstdint>
 #include <memory>
 #include <mutex>
 #include <set>
@@ -42,15 +44,35 @@ class GlobalData {
   std::pair<std::string, std::string> SystemDate() const;
   std::size_t RowCount(const std::string& table) const;
   localdata::GlobalTableSet* TableSet() { return set_.get(); }
+  // The quote subscription replies so far and the last one: accepted, or the refusal's
+  // message.
+  struct Subscription {
+    int replies = 0;
+    bool accepted = false;
+    std::string message;
+  };
+  Subscription LastSubscription() const;
+  // False after "_CounterUnInitialized" until the next "_SetSystemDate".
+  bool CounterInitialized() const;
 
  private:
   int GetRows(const std::string& table, const std::vector<std::pair<int, std::string>>& keys, void* out,
               int outLen, char* err, int errLen);
   int ModifyTable(ParamList* params, char* err, int errLen);
+  int SubscriptionReply(ParamList* params, char* err, int errLen);
+  int TakeChangedQuotes(void* out, int outLen, char* err, int errLen);
+  static void BUS_CALL QuoteChanged(localdata::WatchList* self, localdata::QuoteRecord* record);
   static int Dispatch(void* self, const char* command, ParamList* params, void* out, int outLen,
                       char* err, int errLen);
 
+  // The watch-list's operation table, with the module it belongs to behind it.
+  struct OwnedOperations {
+    localdata::WatchListOperations operations;
+    GlobalData* owner;
+  };
+
   ModuleBus bus_;
+  OwnedOperations operations_;
   mutable std::mutex mutex_;  // bus calls may come from any module's thread
   LoginStore login_;
   TableStore tables_;
@@ -59,6 +81,10 @@ class GlobalData {
   std::string configFolder_;
   int quotationStatus_ = 1;
   std::string tradingDay_, serverTime_;
+  bool counterInitialized_ = true;
+  Subscription subscription_;
+  // Bit i: quote record i changed since the watch-list windows last asked.
+  uint64_t changedQuotes_ = 0;
 };
 
 }  // namespace gdata_core

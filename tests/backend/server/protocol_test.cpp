@@ -203,10 +203,16 @@ TEST_F(ProtocolTest, EveryRequestsReplyLayoutAsTheClientReadsIt) {
       EXPECT_EQ(Field(row, vocabulary::row_field::kFunction), std::to_string(k.function));
     }
   }
+  // The logout above added its 60 online seconds to the account.
+  bool online = false;
+  for (const std::string& line : Admin({"account", "show", "8001"}))
+    online = online || line.find("online=60s") != std::string::npos;
+  EXPECT_TRUE(online) << "the logout's online time kept";
   // The version query has no standard header.
   const Answer version = c->Request(fn::kVersion, {"QV01", "vantrel", "8001", "888888", "vantrel", "0", "0"}, false);
   EXPECT_TRUE(version.ok()) << version.status;
   EXPECT_EQ(version.field(vocabulary::version_reply::kLatestVersion), "6.0.0.1");
+  EXPECT_EQ(version.field(vocabulary::version_reply::kUpgradeServer), "") << "no package offered";
   ASSERT_EQ(version.rows.size(), 1u);
   EXPECT_NE(Field(version.rows[0], vocabulary::version_reply::kRowPackage).find(".zip"), std::string::npos);
   const Answer refused = c->Request(fn::kVersion, {"OLD", "vantrel", "8001", "888888", "vantrel", "0", "0"}, false);

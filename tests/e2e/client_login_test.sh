@@ -1,0 +1,147 @@
+#!/usr/bin/env bash
+# The whole client against the real back end, under Wine: a back end on free loopback
+# ports with a fresh data folder (the demo account), a copy of the program directory whose
+# ServerSet.dat points at it, the client started there and driven by client_driver as a
+# user would (login window, the first login's forced password changes, the start-up
+# dialogs) until the main window shows both gateways connected. A probe module inside the
+# client then shows a contract in the watch-list (its quote arrives and is reported
+# changed) and inserts an order (its report reaches the order table). The back end is then
+# killed (both gateways shown disconnected), the day settled on its database (the order is
+# cancelled) and the back end restarted on the same ports: both gateways reconnect by
+# themselves and the cancellation report arrives, none missing; closing the main window logs out with the online time and
+# ends the account's session on the server.
+# Usage: client_login_test.sh BACKEND WIN_BUILD_DIR   (inside a display, with the prefix
+# in QUORVEL_WINEPREFIX32). Exit code 0 when every check passed. QUORVEL_E2E_ORDERS=N has
+# the probe measure N more order round trips (bench/e2e/order_round_trip).
+set -uo pipefail
+backend=$(realpath "$1")
+build=$(realpath "$2")
+root=$(cd "$(dirname "$0")/../.." && pwd)
+artifacts=$build/artifacts
+mkdir -p "$artifacts"
+work=$(mktemp -d)
+failures=0
+check() {  # description command...
+  local what=$1; shift
+  if "$@"; then echo "ok: $what"; else echo "FAILED: $what"; failures=$((failures + 1)); fi
+}
+server=""
+client=""
+cleanup() {
+  [ -n "$client" ] && kill "$client" 2>/dev/null
+  [ -n "$server" ] && kill "$server" 2>/dev/null
+  wait 2>/dev/null
+  rm -rf "$work"
+}
+trap cleanup EXIT
+serve() {  # trading-port quote-port: the back end on those ports (0: free ones)
+  rm -f "$work/data/server.ports"
+  "$backend" --data "$work/data" serve --trading-port "$1" --quote-port "$2" --admin-port 0 \
+    --web-port -1 --schedule always --log-level warn >>"$work/backend.log" 2>&1 &
+  server=$!
+  for _ in $(seq 1 100); do
+    grep -q '^admin ' "$work/data/server.ports" 2>/dev/null && break
+    sleep 0.1
+  done
+}
+# Where the 32-bit programs run under the CPU emulation (a 64-bit prefix, see
+# cmake/wine-run.sh) every step takes many times longer: so do the time limits.
+scale=1
+if grep -q '^#arch=win64' "${QUORVEL_WINEPREFIX32:-$HOME/.wine-quorvel32}/system.reg" 2>/dev/null; then
+  scale=10
+fi
+driver() {  # client_driver's arguments; its lines in UTF-8, also in driver.log. A driver
+  # that hangs is ended after two minutes (its own time limits are shorter).
+  (cd "$work/client" && timeout $((120 * scale)) "$root/cmake/wine-run.sh" 32 "$build/testbin/client_driver.exe" "$@") 2>&1 \
+    | tr -d '\r' | iconv -c -f GBK -t UTF-8 | tee -a "$work/driver.log"
+  return "${PIPESTATUS[0]}"
+}
+
+probe() {  # go result log: starts a step of the probe module, waits up to 40 s for its
+  # lines and keeps them (UTF-8) in $work/probe.<log>
+  echo "${QUORVEL_E2E_ORDERS:+orders $QUORVEL_E2E_ORDERS}" >"$work/client/e2e_probe_$1.txt"
+  for _ in $(seq 1 $(((400 + ${QUORVEL_E2E_ORDERS:-0} * 10) * scale))); do
+    [ -e "$work/client/e2e_probe_$2.txt" ] && break
+    sleep 0.1
+  done
+  tr -d '\r' <"$work/client/e2e_probe_$2.txt" 2>/dev/null | iconv -c -f GBK -t UTF-8 | tee "$work/probe.$3"
+}
+
+# 1. The back end on free ports; always open.
+serve 0 0
+trading=$(awk '$1 == "trading" {print $2}' "$work/data/server.ports" 2>/dev/null)
+quote=$(awk '$1 == "quote" {print $2}' "$work/data/server.ports" 2>/dev/null)
+check "the back end runs (trading $trading, quote $quote)" test -n "$trading" -a -n "$quote"
+[ -n "$trading" ] || cat "$work/backend.log"
+
+# 2. The program directory, its server group pointing at that back end.
+cp -a "$build/dist" "$work/client"
+rm -rf "$work/client/Log" "$work/client/Config/Common/Login.ini"
+# The probe module (tests/win32/e2e/probe_module.cpp) joins the client's modules.
+cp "$build/testmods/E2EProbe.dll" "$work/client/Dlls/"
+sed -i 's/^Count=4\r\?$/Count=5\r/' "$work/client/Config/Common/ModelDll.ini"
+printf 'Module5=Dlls\\E2EProbe.dll\r\n' >>"$work/client/Config/Common/ModelDll.ini"
+printf '[ServerSet]\r\nCount=1\r\nDefault=1\r\n[Server1]\r\nName=e2e\r\nServerText=E2E\r\nServerNumber=1\r\nTradingHost=127.0.0.1\r\nTradingPort=%s\r\nQuoteHost=127.0.0.1\r\nQuotePort=%s\r\n' \
+  "$trading" "$quote" >"$work/client/Config/Common/ServerSet.dat"
+
+# 3. The client, and the driver acting as its user. The prefix's services are started
+# first, so that the two programs do not race to start them.
+export QUORVEL_DIST="$work/client"
+(cd "$work/client" && timeout $((60 * scale)) "$root/cmake/wine-run.sh" 32 cmd /c exit) </dev/null >/dev/null 2>&1
+(cd "$work/client" && exec "$root/cmake/wine-run.sh" 32 Carvost.exe) >/dev/null 2>&1 &
+client=$!
+check "logged in up to the main window" driver login 8001 888888 a88888 $((90 * scale))
+check "through the login window" grep -q '^login window: 8001' "$work/driver.log"
+check "with the first login's two password changes" test "$(grep -c '^password change' "$work/driver.log")" -eq 2
+check "both gateways connected" driver status "交易: 已连接" "行情: 已连接" $((20 * scale))
+import -window root "$artifacts/e2e_main_window.png" 2>/dev/null
+echo "screenshot: $artifacts/e2e_main_window.png"
+sessions=$("$backend" --data "$work/data" show sessions 2>&1)
+check "the back end holds the account's trading session" grep -q 'trading 8001' <<<"$sessions"
+
+# 4. Inside the client, the probe shows a contract in the watch-list and inserts an order.
+# A measurement's many resting orders need the margin.
+if [ -n "${QUORVEL_E2E_ORDERS:-}" ]; then
+  "$backend" --data "$work/data" account set 8001 --deposit 10000000000 >/dev/null 2>&1
+fi
+probe go result log
+check "the subscribed quote arrived in the watch-list and was reported changed" \
+  grep -qE '^quote .* last [1-9][0-9.]* changed$' "$work/probe.log"
+check "the order was accepted by the back end" grep -q '^insert A|5001|[0-9]*|Y|' "$work/probe.log"
+check "its order report reached the global-data module's order table" \
+  grep -qE '^order rows 0 -> [1-9]' "$work/probe.log"
+account=$("$backend" --data "$work/data" account show 8001 2>&1)
+check "the back end holds the open order" grep -q 'e2e' <<<"$account"
+
+# 5. The back end dies and comes back on the same ports: the client reconnects alone.
+kill -9 "$server" 2>/dev/null
+wait "$server" 2>/dev/null
+server=""
+check "the client shows both gateways lost" driver status "!交易: 已连接" "!行情: 已连接" $((20 * scale))
+# Meanwhile the operator settles the day on the database: the open order is cancelled, its
+# cancellation report waits for the client's next login.
+"$backend" --data "$work/data" clock settle >>"$work/backend.log" 2>&1
+serve "$trading" "$quote"
+check "both gateways reconnect after the restart" driver status "交易: 已连接" "行情: 已连接" $((40 * scale))
+sessions=$("$backend" --data "$work/data" show sessions 2>&1)
+check "the restarted back end holds the account's session again" grep -q 'trading 8001' <<<"$sessions"
+probe go2 result2 log2
+check "the cancellation reported while the client was away reached the order table" \
+  bash -c "grep -q '^order state ' '$work/probe.log2' && ! grep -qE '^order state (.*) -> \1\$' '$work/probe.log2'"
+
+# 6. The user closes the main window: logout, online time, session gone.
+check "the client ended after its main window was closed" driver close $((30 * scale))
+sessions=$("$backend" --data "$work/data" show sessions 2>&1)
+check "the account's trading session ended with the client" bash -c "! grep -q 'trading 8001' <<<'$sessions'"
+log=$(ls "$work/client/Log/"*.log 2>/dev/null | head -1)
+iconv -f GBK -t UTF-8 "$log" >"$artifacts/e2e_client.log" 2>/dev/null
+echo "client log: $artifacts/e2e_client.log"
+grep '\[1\]' "$artifacts/e2e_client.log"
+check "the session's bootstrap reached the main window" grep -q '主窗口开始运行' "$artifacts/e2e_client.log"
+check "the session logged out with its online time" grep -q '上线时间：[0-9]*秒' "$artifacts/e2e_client.log"
+account=$("$backend" --data "$work/data" account show 8001 2>&1)
+echo "$account" | head -1
+check "the back end kept the online time" grep -qE 'online=[1-9][0-9]*s' <<<"$account"
+
+echo "$failures failure(s)"
+[ "$failures" -eq 0 ]

@@ -1,0 +1,201 @@
+// Drives a running client the way a user would, from a process of its own:
+//   login: fills the login window and logs in, answers the session's start-up dialogs
+//          (message boxes, the forced password changes, notices and bulletins) and waits
+//          for the main window;
+//   status: waits until the main window shows the two gateways' connection texts given;
+//   close: closes the main window (the host logs out) and waits for the program's end.
+// Prints one line per step; exit code 0 when done, 1 on timeout, 2 on bad arguments.
+#include <windows.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <map>
+#include <string>
+
+#include "modules/frame/frame_ids.h"
+#include "modules/resources/resource_ids.h"
+#include "tests/kit/win32/modal_script.h"
+
+namespace {
+
+struct Driver {
+  std::string account;
+  std::string password;
+  std::string newPassword;
+  // When each window was last acted on: a window still open a while later is acted on
+  // again (its entries were refused, or a message was missed).
+  std::map<HWND, DWORD> handled;
+  HWND mainWindow = nullptr;
+};
+
+void Type(HWND edit, const std::string& text) {
+  // Select what the field holds, so that typing replaces it.
+  ::PostMessageA(edit, EM_SETSEL, 0, -1);
+  TypeText(edit, "\b" + text);
+}
+
+void Click(HWND button) { ClickButton(button); }
+
+void Act(Driver& driver, HWND window) {
+  auto item = [window](int id) { return ::GetDlgItem(window, id); };
+  const std::string caption = WindowText(window);
+  if (item(IDC_LOGIN_ACCOUNT) != nullptr) {
+    std::printf("login window: %s\n", driver.account.c_str());
+    Type(item(IDC_LOGIN_ACCOUNT), driver.account);
+    Type(item(IDC_LOGIN_PASSWORD), driver.password);
+    Click(item(IDC_LOGIN_OK));
+  } else if (item(IDC_OLD_PASSWORD) != nullptr) {
+    std::printf("password change: %s\n", caption.c_str());
+    Type(item(IDC_OLD_PASSWORD), driver.password);
+    Type(item(IDC_NEW_PASSWORD), driver.newPassword);
+    Type(item(IDC_CONFIRM_PASSWORD), driver.newPassword);
+    Click(item(IDC_PASSWORD_OK));
+  } else if (item(IDC_BOX_FIRST) != nullptr) {
+    std::printf("message box: %s\n", caption.c_str());
+    Click(item(IDC_BOX_FIRST));
+  } else if (item(IDOK) != nullptr && ::IsWindowEnabled(item(IDOK))) {
+    // A system message box shows its text in the static 0xFFFF.
+    HWND text = item(0xFFFF);
+    std::printf("dialog: %s%s%s\n", caption.c_str(), text != nullptr ? ": " : "",
+                text != nullptr ? WindowText(text).c_str() : "");
+    Click(item(IDOK));
+  } else {
+    return;
+  }
+  std::fflush(stdout);
+}
+
+BOOL CALLBACK Visit(HWND window, LPARAM context) {
+  auto& driver = *reinterpret_cast<Driver*>(context);
+  if (!::IsWindowVisible(window)) return TRUE;
+  char className[64] = "";
+  ::GetClassNameA(window, className, sizeof className);
+  if (std::string(className) == frame_ids::kMainWindowClass) {
+    driver.mainWindow = window;
+    return TRUE;
+  }
+  // Only dialogs, and only enabled ones (the owner of an open modal dialog is disabled).
+  if (std::string(className) != "#32770" || !::IsWindowEnabled(window)) return TRUE;
+  const DWORD now = ::GetTickCount();
+  auto seen = driver.handled.find(window);
+  if (seen != driver.handled.end() && now - seen->second < 3000) return TRUE;
+  driver.handled[window] = now;
+  Act(driver, window);
+  return TRUE;
+}
+
+HWND FindMainWindow() { return ::FindWindowA(frame_ids::kMainWindowClass, nullptr); }
+
+struct ChildSearch {
+  int id;
+  HWND found;
+};
+
+BOOL CALLBACK MatchChild(HWND child, LPARAM context) {
+  auto* search = reinterpret_cast<ChildSearch*>(context);
+  if (::GetDlgCtrlID(child) != search->id) return TRUE;
+  search->found = child;
+  return FALSE;
+}
+
+// The main window's connection text of the gateway ("交易: 已连接"), "" when not shown.
+std::string StatusText(HWND main, int gateway) {
+  ChildSearch search{gateway == 0 ? frame_ids::kTradeStatus : frame_ids::kQuoteStatus, nullptr};
+  ::EnumChildWindows(main, &MatchChild, reinterpret_cast<LPARAM>(&search));
+  return search.found != nullptr ? WindowText(search.found) : "";
+}
+
+int Login(int argc, char** argv) {
+  if (argc < 5) return 2;
+  Driver driver;
+  driver.account = argv[2];
+  driver.password = argv[3];
+  driver.newPassword = argv[4];
+  const DWORD limit = (argc > 5 ? std::atoi(argv[5]) : 120) * 1000u;
+  const DWORD start = ::GetTickCount();
+  while (::GetTickCount() - start < limit) {
+    driver.mainWindow = nullptr;
+    ::EnumWindows(&Visit, reinterpret_cast<LPARAM>(&driver));
+    if (driver.mainWindow != nullptr) {
+      std::printf("main window\n");
+      return 0;
+    }
+    ::Sleep(200);
+  }
+  std::printf("timeout: no main window\n");
+  return 1;
+}
+
+// Waits until both gateways' texts read as given (e.g. "交易: 已连接" "行情: 已连接"); a text
+// that begins with "!" asks for any other text.
+int Status(int argc, char** argv) {
+  if (argc < 4) return 2;
+  const DWORD limit = (argc > 4 ? std::atoi(argv[4]) : 30) * 1000u;
+  const DWORD start = ::GetTickCount();
+  std::string trading, quote;
+  while (::GetTickCount() - start < limit) {
+    HWND main = FindMainWindow();
+    trading = main != nullptr ? StatusText(main, 0) : "";
+    quote = main != nullptr ? StatusText(main, 1) : "";
+    auto matches = [](const std::string& shown, const std::string& wanted) {
+      return wanted.rfind("!", 0) == 0 ? !shown.empty() && shown != wanted.substr(1) : shown == wanted;
+    };
+    if (matches(trading, argv[2]) && matches(quote, argv[3])) {
+      std::printf("status: %s, %s\n", trading.c_str(), quote.c_str());
+      return 0;
+    }
+    ::Sleep(100);
+  }
+  std::printf("timeout: status %s, %s\n", trading.c_str(), quote.c_str());
+  return 1;
+}
+
+// Closes the main window as the user does (the host logs out) and waits for the end.
+int Close(int argc, char** argv) {
+  const DWORD limit = (argc > 2 ? std::atoi(argv[2]) : 30) * 1000u;
+  HWND main = FindMainWindow();
+  if (main == nullptr) {
+    std::printf("no main window to close\n");
+    return 1;
+  }
+  DWORD process = 0;
+  ::GetWindowThreadProcessId(main, &process);
+  HANDLE client = ::OpenProcess(SYNCHRONIZE, FALSE, process);
+  ::PostMessageA(main, WM_CLOSE, 0, 0);
+  const bool ended = client != nullptr && ::WaitForSingleObject(client, limit) == WAIT_OBJECT_0;
+  if (client != nullptr) ::CloseHandle(client);
+  std::printf(ended ? "client ended\n" : "timeout: the client did not end\n");
+  return ended ? 0 : 1;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  // A client started inside a named desktop of Wine (explorer /desktop=NAME) has its
+  // windows there: QUORVEL_DRIVER_DESKTOP names it.
+  if (const char* desktop = std::getenv("QUORVEL_DRIVER_DESKTOP")) {
+    // The client's start creates it: a few seconds' grace.
+    HDESK handle = nullptr;
+    for (int i = 0; i < 100 && handle == nullptr; ++i) {
+      handle = ::OpenDesktopA(desktop, 0, FALSE, GENERIC_ALL);
+      if (handle == nullptr) ::Sleep(100);
+    }
+    if (handle == nullptr || !::SetThreadDesktop(handle)) {
+      std::printf("cannot use the desktop %s\n", desktop);
+      return 1;
+    }
+  }
+  const std::string command = argc > 1 ? argv[1] : "";
+  int result = 2;
+  if (command == "login") result = Login(argc, argv);
+  if (command == "status") result = Status(argc, argv);
+  if (command == "close") result = Close(argc, argv);
+  if (result == 2) {
+    std::fprintf(stderr,
+                 "usage: client_driver login ACCOUNT PASSWORD NEW_PASSWORD [SECONDS]\n"
+                 "       client_driver status TRADING_TEXT QUOTE_TEXT [SECONDS]\n"
+                 "       client_driver close [SECONDS]\n");
+  }
+  std::fflush(stdout);
+  return result;
+}

@@ -1,0 +1,263 @@
+// A test module ("_E2EProbe", testmods\E2EProbe.dll) that the end-to-end test lists in the
+// client's ModelDll.ini: it does inside the running client what a watch-list window and an
+// order window would. When the file e2e_probe_go.txt appears in the program directory it
+//   1. takes the first contract of the global-data module's contract table, shows it in
+//      the watch-list's first quote record and posts the host's resubscription message
+//      (1130), then waits for the pushed quote merged into that record and reported as
+//      changed through the watch-list's operation table;
+//   2. inserts a buy order at the contract's lower limit (it rests) through
+//      "_Communication" "_DoFunction" and waits for its order report to reach the
+//      global-data module's order table through the host's push pump (with "orders N" in
+//      the go file, N more orders measure the round trip: bench/e2e);
+// and writes what it saw, one line a step, to e2e_probe_result.txt. When e2e_probe_go2.txt
+// appears (the back end was down meanwhile and cancelled the order), it waits for the
+// order row's state to change, which only the replayed cancellation report can do, and
+// writes the states to e2e_probe_result2.txt.
+#include <windows.h>
+
+#include <algorithm>
+#include <cstdio>
+#include <string>
+#include <vector>
+
+#include "bus/contracts/communication_commands.h"
+#include "bus/contracts/global_data_commands.h"
+#include "bus/module_bus.h"
+#include "bus/param_list.h"
+#include "localdata/global_table_set.h"
+#include "requests/line_format.h"
+#include "requests/login_info.h"
+#include "requests/request_command.h"
+#include "vocabulary/request_fields.h"
+#include "vocabulary/table_columns.h"
+
+namespace {
+
+constexpr UINT kResubscribeMessage = 1130;
+
+int HandleCommand(void*, const char*, ParamList*, void*, int, char*, int) { return 0; }
+ModuleBus g_bus("_E2EProbe", HandleCommand);
+DWORD g_uiThread = 0;
+
+BusEntry Hub() { return g_bus.Link().hubDoDataTransfer; }
+
+struct Contract {
+  std::string exchange, code, lowerLimit;
+};
+
+bool FirstContract(Contract* contract) {
+  void* rows = nullptr;
+  if (gdata::GetTableRecord(Hub(), "_TableQueryVariety", {}, &rows) != 1 || rows == nullptr) return false;
+  auto* row = static_cast<requests::FieldRow*>(rows);
+  namespace col = vocabulary::contract_column;
+  contract->exchange = requests::SlotOf(row, col::kExchangeCode);
+  contract->code = requests::SlotOf(row, col::kContract);
+  contract->lowerLimit = requests::SlotOf(row, col::kLowerLimit);
+  requests::freeRows(Hub(), row);
+  return true;
+}
+
+localdata::GlobalTableSet* TableSet() {
+  void* address = nullptr;
+  if (gdata::GetGlobalTableSet(Hub(), &address) != 1) return nullptr;
+  return static_cast<localdata::GlobalTableSet*>(address);
+}
+
+uint64_t ChangedQuotes() {
+  uint64_t bits = 0;
+  char err[1024] = "";
+  Hub()("_GlobalData", "_GetChangedQuotes", nullptr, &bits, sizeof bits, err, sizeof err);
+  return bits;
+}
+
+// The order row's state code and text ("" when there is no row).
+std::string OrderState() {
+  void* rows = nullptr;
+  if (gdata::GetTableRecord(Hub(), "_TableQueryOrder", {}, &rows) != 1 || rows == nullptr) return "";
+  auto* row = static_cast<requests::FieldRow*>(rows);
+  namespace col = vocabulary::order_column;
+  const std::string state = std::string(requests::SlotOf(row, col::kState)) + " " +
+                            requests::SlotOf(row, col::kStateText);
+  requests::freeRows(Hub(), row);
+  return state;
+}
+
+int OrderRows() {
+  void* rows = nullptr;
+  if (gdata::GetTableRecord(Hub(), "_TableQueryOrder", {}, &rows) != 1) return -1;
+  int count = 0;
+  for (auto* row = static_cast<requests::FieldRow*>(rows); row != nullptr; row = row->next) ++count;
+  requests::freeRows(Hub(), static_cast<requests::FieldRow*>(rows));
+  return count;
+}
+
+// The insert's status line, or the error.
+std::string InsertOrder(const Contract& contract) {
+  requests::LoginInfo info{};
+  requests::readLoginInfo(Hub(), &info);
+  requests::CRequestCommand command(Hub());
+  if (!command.create(0, 2, "", "", 0, 0)) return "no memory";
+  ParamList items;
+  items.AddInt(vocabulary::function_no::kInsertOrder);
+  for (const char* text : {info.sessionCode, info.loginFormCode, info.accountId, info.tradePassword})
+    items.Add(text);
+  for (const std::string& text : {contract.exchange, contract.code, std::string("0"), std::string("0"),
+                                  std::string("0"), contract.lowerLimit, std::string("1"), std::string("1"),
+                                  std::string(""), std::string("e2e")})
+    items.Add(text.c_str());
+  if (command.add(items, true) == 0) return "request not built";
+  std::snprintf(command.record()->requestName, sizeof command.record()->requestName, "%s", "委托下单");
+  requests::RequestRecord* record = command.take();
+  char err[1024] = "";
+  std::string result;
+  if (comm::DoFunction(Hub(), record, err, sizeof err) != 1) {
+    result = std::string("not sent: ") + err;
+  } else {
+    requests::CReplyReader reader(Hub());
+    reader.attach(record);
+    result = reader.statusLine();
+  }
+  requests::freeRecord(Hub(), record);
+  return result;
+}
+
+template <typename Done>
+bool WaitFor(Done done, int seconds, DWORD stepMs = 100) {
+  const DWORD start = ::GetTickCount();
+  while (::GetTickCount() - start < static_cast<DWORD>(seconds) * 1000u) {
+    if (done()) return true;
+    ::Sleep(stepMs);
+  }
+  return false;
+}
+
+double Milliseconds(const LARGE_INTEGER& from, const LARGE_INTEGER& to) {
+  LARGE_INTEGER frequency;
+  ::QueryPerformanceFrequency(&frequency);
+  return 1000.0 * static_cast<double>(to.QuadPart - from.QuadPart) / static_cast<double>(frequency.QuadPart);
+}
+
+double Percentile(std::vector<double> values, double share) {
+  if (values.empty()) return 0;
+  std::sort(values.begin(), values.end());
+  return values[static_cast<std::size_t>(share * static_cast<double>(values.size() - 1))];
+}
+
+// The order round trip, measured when the go file asks for it ("orders N"): from the
+// insert's "_DoFunction" to its answer, and on to its order report processed in the host
+// (the row in the order table); the second part is the push pump's (the 10 ms timer's).
+void MeasureRoundTrips(FILE* out, const Contract& contract, int orders) {
+  std::vector<double> answered, reported, pumped;
+  for (int i = 0; i < orders; ++i) {
+    const int before = OrderRows();
+    LARGE_INTEGER start, answer, report;
+    ::QueryPerformanceCounter(&start);
+    const std::string status = InsertOrder(contract);
+    ::QueryPerformanceCounter(&answer);
+    if (!WaitFor([&] { return OrderRows() > before; }, 5, 1)) {
+      std::fprintf(out, "order %d: no report (insert %s)\n", i + 1, status.c_str());
+      break;
+    }
+    ::QueryPerformanceCounter(&report);
+    answered.push_back(Milliseconds(start, answer));
+    reported.push_back(Milliseconds(start, report));
+    pumped.push_back(Milliseconds(answer, report));
+  }
+  std::fprintf(out, "round trips %zu of %d\n", reported.size(), orders);
+  std::fprintf(out, "insert answered ms: median %.2f p99 %.2f\n", Percentile(answered, 0.5), Percentile(answered, 0.99));
+  std::fprintf(out, "report processed ms: median %.2f p99 %.2f\n", Percentile(reported, 0.5), Percentile(reported, 0.99));
+  std::fprintf(out, "push pump share ms: median %.2f p99 %.2f\n", Percentile(pumped, 0.5), Percentile(pumped, 0.99));
+}
+
+int OrdersAsked() {
+  int orders = 0;
+  if (FILE* go = std::fopen("e2e_probe_go.txt", "r")) {
+    if (std::fscanf(go, "orders %d", &orders) != 1) orders = 0;
+    std::fclose(go);
+  }
+  return orders;
+}
+
+void Run(FILE* out) {
+  Contract contract;
+  if (!FirstContract(&contract)) {
+    std::fprintf(out, "no contract\n");
+    return;
+  }
+  localdata::GlobalTableSet* set = TableSet();
+  if (set == nullptr) {
+    std::fprintf(out, "no table set\n");
+    return;
+  }
+  // 1. The watch-list shows the contract; the host subscribes it.
+  localdata::QuoteRecord& record = set->watchList.quotes[0];
+  std::snprintf(record.quote.exchange, sizeof record.quote.exchange, "%s", contract.exchange.c_str());
+  std::snprintf(record.quote.code, sizeof record.quote.code, "%s", contract.code.c_str());
+  set->watchList.quoteCount = 1;
+  ChangedQuotes();
+  ::PostThreadMessageA(g_uiThread, kResubscribeMessage, 0, 0);
+  const bool quoted = WaitFor([&] { return record.quote.lastPrice > 0; }, 15);
+  const bool reported = WaitFor([] { return (ChangedQuotes() & 1) != 0; }, 5) || quoted;
+  std::fprintf(out, "quote %s %s last %.2f %s\n", contract.exchange.c_str(), contract.code.c_str(),
+               record.quote.lastPrice, reported ? "changed" : "unchanged");
+  std::fflush(out);
+  // 2. A resting buy order; its report comes back through the push pump.
+  const int before = OrderRows();
+  const std::string status = InsertOrder(contract);
+  std::fprintf(out, "insert %s\n", status.c_str());
+  std::fflush(out);
+  WaitFor([&] { return OrderRows() > before; }, 15);
+  std::fprintf(out, "order rows %d -> %d\n", before, OrderRows());
+  if (const int orders = OrdersAsked(); orders > 0) MeasureRoundTrips(out, contract, orders);
+}
+
+void RunAfterRestart(FILE* out, const std::string& before) {
+  std::string now = OrderState();
+  WaitFor([&] { return (now = OrderState()) != before; }, 20);
+  std::fprintf(out, "order state %s -> %s\n", before.c_str(), now.c_str());
+}
+
+void WaitForFile(const char* name) {
+  while (::GetFileAttributesA(name) == INVALID_FILE_ATTRIBUTES) ::Sleep(100);
+}
+
+// Writes the step's lines to a temporary file and renames it when complete.
+template <typename Step>
+void Report(const char* name, Step step) {
+  const std::string temporary = std::string(name) + ".tmp";
+  FILE* out = std::fopen(temporary.c_str(), "w");
+  if (out == nullptr) return;
+  step(out);
+  std::fclose(out);
+  ::MoveFileA(temporary.c_str(), name);
+}
+
+DWORD WINAPI Worker(LPVOID) {
+  WaitForFile("e2e_probe_go.txt");
+  Report("e2e_probe_result.txt", [](FILE* out) { Run(out); });
+  const std::string before = OrderState();
+  WaitForFile("e2e_probe_go2.txt");
+  Report("e2e_probe_result2.txt", [&](FILE* out) { RunAfterRestart(out, before); });
+  // The library stays loaded while this thread runs; the thread gives it back as it ends.
+  HMODULE self = nullptr;
+  ::GetModuleHandleExA(GET_MODULE_HANDLE_EX_FLAG_FROM_ADDRESS | GET_MODULE_HANDLE_EX_FLAG_UNCHANGED_REFCOUNT,
+                       reinterpret_cast<LPCSTR>(&Worker), &self);
+  ::FreeLibraryAndExitThread(self, 0);
+  return 0;
+}
+
+struct Start {
+  Start() {
+    g_uiThread = ::GetCurrentThreadId();
+    HMODULE self = nullptr;
+    // A reference of the worker's own (this call counts one), given back by
+    // FreeLibraryAndExitThread.
+    ::GetModuleHandleExA(GET_MODULE_HANDLE_EX_FLAG_FROM_ADDRESS, reinterpret_cast<LPCSTR>(&Worker), &self);
+    HANDLE thread = ::CreateThread(nullptr, 0, &Worker, nullptr, 0, nullptr);
+    if (thread != nullptr) ::CloseHandle(thread);
+  }
+} g_start;
+
+}  // namespace
+
+BUS_EXPORT_ENTRIES(g_bus)
