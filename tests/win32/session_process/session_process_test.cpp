@@ -1,11 +1,11 @@
 // Carvost.exe as a process under Wine, with the real hub and the test kit's fake modules
 // (testmods\SessionFakes.dll) in a copy of the program directory: a whole session from
-// the login form through the bootstrap to the main window; a relogin that the main window
-// asks for, which ends the process and logs in again in a fresh one without the login
-// window (the trade password handed over neither on the command line nor in the file);
-// a second copy refused by the single-instance switch; a 1002 command line handed to the
-// running client; and the user closing the main window, which logs out and ends.
-// The steps share one client and run in order.
+// the login form through the bootstrap to the main window; a second copy refused by the
+// single-instance switch; a 1002 command line handed to the running client; a relogin
+// that the main window asks for, which ends the process and logs in again in a fresh one
+// without the login window (the trade password handed over neither on the command line
+// nor in the file); and the user closing the main window, which logs out and ends.
+// The steps share the running client and run in order.
 #include <windows.h>
 
 #include <gtest/gtest.h>
@@ -189,7 +189,7 @@ class SessionProcessTest : public ::testing::Test {
   }
 
   static void TearDownTestSuite() {
-    for (Client* client : {&first_, &second_}) client->Close();
+    for (Client* client : {&first_, &second_, &caller_}) client->Close();
     std::error_code error;
     std::filesystem::remove_all(dir_, error);
   }
@@ -257,12 +257,14 @@ class SessionProcessTest : public ::testing::Test {
 
   static std::string dir_;
   static Client first_, second_;  // the client logged in through the form, the relogin's
+  static Client caller_;          // the copy started with a 1002 command line
   static HWND main_;              // the running client's main window
 };
 
 std::string SessionProcessTest::dir_;
 Client SessionProcessTest::first_;
 Client SessionProcessTest::second_;
+Client SessionProcessTest::caller_;
 HWND SessionProcessTest::main_ = nullptr;
 
 TEST_F(SessionProcessTest, LogsInThroughTheLoginFormAndBootstrapsUpToTheMainWindow) {
@@ -303,6 +305,51 @@ TEST_F(SessionProcessTest, LogsInThroughTheLoginFormAndBootstrapsUpToTheMainWind
       },
       filter))
       << calls.Describe();
+}
+
+TEST_F(SessionProcessTest, ASecondCopyWithSingleAppEndsWithTheMessage) {
+  ASSERT_TRUE(first_.Running()) << "needs the running client";
+  ASSERT_TRUE(::WritePrivateProfileStringA("System", "SingleApp", "1", (dir_ + "\\Config\\Common\\Config.ini").c_str()));
+  // The 1002 caller of the next step starts beside this copy: under the CPU emulation
+  // every process start takes long, and the two do not meet (a function on the command
+  // line is handed over before the single-instance switch is read).
+  Client copy = Start("");
+  caller_ = Start("|1002|Caller7|hand-off text|");
+  ASSERT_NE(copy.process.hProcess, nullptr);
+  HWND box = nullptr;
+  WaitFor([&] {
+    for (HWND window : TopWindows("#32770", copy.process.dwProcessId))
+      if (::IsWindowVisible(window)) box = window;
+    return box != nullptr || !copy.Running();
+  });
+  ASSERT_NE(box, nullptr) << "the second copy showed no message";
+  WindowShot shot;
+  EXPECT_TRUE(CaptureWindow(box, ArtifactsDir() + "\\session_process_single_app.bmp", shot));
+  EXPECT_EQ(WindowText(box), "提示");
+  EXPECT_EQ(WindowText(::GetDlgItem(box, IDC_BOX_TEXT)), session::text::kSingleInstance);
+  ClickButton(::GetDlgItem(box, IDC_BOX_FIRST));
+  EXPECT_TRUE(copy.Ended()) << "the second copy ends after the message";
+  EXPECT_TRUE(first_.Running()) << "the running client goes on";
+  EXPECT_TRUE(ReadAll(dir_ + "\\" + scenario::kCallsFilePrefix + std::to_string(copy.process.dwProcessId) + ".txt")
+                  .empty())
+      << "the refused copy linked no modules";
+  copy.Close();
+  ::WritePrivateProfileStringA("System", "SingleApp", "0", (dir_ + "\\Config\\Common\\Config.ini").c_str());
+}
+
+TEST_F(SessionProcessTest, A1002CommandLineReachesTheRunningClient) {
+  ASSERT_NE(caller_.process.hProcess, nullptr) << "the caller starts with the single-instance copy";
+  std::string dialogs;
+  WaitFor([&] {
+    dialogs = OpenDialogs(caller_.process.dwProcessId);
+    return !caller_.Running() || !dialogs.empty();
+  });
+  EXPECT_EQ(dialogs, "") << "the second instance ends quietly after the hand-off";
+  EXPECT_TRUE(caller_.Ended(0));
+  caller_.Close();
+  const std::string log = HubLog();
+  EXPECT_NE(log.find("收到命令记录：标记1002，功能号1002，调用方：Caller7。"), std::string::npos) << log;
+  EXPECT_TRUE(first_.Running());
 }
 
 TEST_F(SessionProcessTest, AReloginLogsInAFreshProcessWithoutTheLoginWindow) {
@@ -359,49 +406,6 @@ TEST_F(SessionProcessTest, AReloginLogsInAFreshProcessWithoutTheLoginWindow) {
   EXPECT_EQ(file.substr(100, std::strlen(scenario::kFormCode)), scenario::kFormCode);
   const std::string log = HubLog();
   EXPECT_NE(log.find("*** Begin Relogin ***"), std::string::npos);
-}
-
-TEST_F(SessionProcessTest, ASecondCopyWithSingleAppEndsWithTheMessage) {
-  ASSERT_TRUE(second_.Running()) << "needs the running client";
-  ASSERT_TRUE(::WritePrivateProfileStringA("System", "SingleApp", "1", (dir_ + "\\Config\\Common\\Config.ini").c_str()));
-  Client copy = Start("");
-  ASSERT_NE(copy.process.hProcess, nullptr);
-  HWND box = nullptr;
-  WaitFor([&] {
-    for (HWND window : TopWindows("#32770", copy.process.dwProcessId))
-      if (::IsWindowVisible(window)) box = window;
-    return box != nullptr || !copy.Running();
-  });
-  ASSERT_NE(box, nullptr) << "the second copy showed no message";
-  WindowShot shot;
-  EXPECT_TRUE(CaptureWindow(box, ArtifactsDir() + "\\session_process_single_app.bmp", shot));
-  EXPECT_EQ(WindowText(box), "提示");
-  EXPECT_EQ(WindowText(::GetDlgItem(box, IDC_BOX_TEXT)), session::text::kSingleInstance);
-  ClickButton(::GetDlgItem(box, IDC_BOX_FIRST));
-  EXPECT_TRUE(copy.Ended()) << "the second copy ends after the message";
-  EXPECT_TRUE(second_.Running()) << "the running client goes on";
-  EXPECT_TRUE(ReadAll(dir_ + "\\" + scenario::kCallsFilePrefix + std::to_string(copy.process.dwProcessId) + ".txt")
-                  .empty())
-      << "the refused copy linked no modules";
-  copy.Close();
-  ::WritePrivateProfileStringA("System", "SingleApp", "0", (dir_ + "\\Config\\Common\\Config.ini").c_str());
-}
-
-TEST_F(SessionProcessTest, A1002CommandLineReachesTheRunningClient) {
-  ASSERT_TRUE(second_.Running()) << "needs the running client";
-  Client caller = Start("|1002|Caller7|hand-off text|");
-  ASSERT_NE(caller.process.hProcess, nullptr);
-  std::string dialogs;
-  WaitFor([&] {
-    dialogs = OpenDialogs(caller.process.dwProcessId);
-    return !caller.Running() || !dialogs.empty();
-  });
-  EXPECT_EQ(dialogs, "") << "the second instance ends quietly after the hand-off";
-  EXPECT_TRUE(caller.Ended(0));
-  caller.Close();
-  const std::string log = HubLog();
-  EXPECT_NE(log.find("收到命令记录：标记1002，功能号1002，调用方：Caller7。"), std::string::npos) << log;
-  EXPECT_TRUE(second_.Running());
 }
 
 TEST_F(SessionProcessTest, ClosingTheMainWindowLogsOutAndEnds) {
