@@ -64,6 +64,7 @@ const FrameHub::CommandEntry FrameHub::kCommands[] = {
     {"_ShowTaskBarInfo", 1, &FrameHub::ShowTaskBarInfo},
     {"_TradeStatus_Changed", 2, &FrameHub::LogOnly},
     {"_Terminate", 0, &FrameHub::Terminate},
+    {"_Relogin", 1, &FrameHub::Relogin},
 };
 
 FrameHub::FrameHub(HINSTANCE instance)
@@ -197,6 +198,7 @@ int FrameHub::CreateMainWindow(const char*, ParamList* params, void* out, int ou
   // out: 0 (no login form to relogin with); written before anything can fail.
   if (out != nullptr && outLen > 0)
     std::memset(out, 0, static_cast<std::size_t>(outLen) < sizeof(void*) ? outLen : sizeof(void*));
+  reloginAsked_ = false;
   auto* app = BusToPointer<fw::Application*>(params->Item(0));
   if (app == nullptr) {
     Fail("应用程序对象地址无效！", err, errLen);
@@ -216,6 +218,31 @@ int FrameHub::CreateMainWindow(const char*, ParamList* params, void* out, int ou
   Log(3, "主窗口开始运行。");
   window_.RunLoop(app);
   Log(3, "主窗口已关闭。");
+  // Closed for a relogin: the host starts a fresh process with the form handed back.
+  if (reloginAsked_.exchange(false)) {
+    Log(3, "主窗口为重新登录而关闭，交回登录表单。");
+    PutValue32(static_cast<uint32_t>(reinterpret_cast<uintptr_t>(reloginForm_)), out, outLen);
+  }
+  return 1;
+}
+
+// "_Relogin" (item: the address of a 2528-byte login form): keeps a copy of the form and
+// closes the main window, so that "_CreateWindow" returns with the copy's address and the
+// host logs in again in a fresh process. From any thread, while the main window runs.
+int FrameHub::Relogin(const char*, ParamList* params, void*, int, char* err, int errLen) {
+  const auto* form = BusToPointer<const unsigned char*>(params->Item(0));
+  if (form == nullptr) {
+    Fail("登录表单地址无效！", err, errLen);
+    return 0;
+  }
+  if (window_.Handle() == nullptr) {
+    Fail("主窗口没有运行，不能重新登录！", err, errLen);
+    return 0;
+  }
+  std::memcpy(reloginForm_, form, sizeof reloginForm_);
+  reloginAsked_ = true;
+  Log(3, "重新登录：关闭主窗口。");
+  window_.Close();
   return 1;
 }
 
@@ -359,6 +386,8 @@ int FrameHub::Terminate(const char*, ParamList*, void*, int, char*, int) {
   window_.Close();
   if (window_.Handle() == nullptr) FrameWindow::UnregisterClasses(instance_);
   board_.Clear();
+  reloginAsked_ = false;
+  std::memset(reloginForm_, 0, sizeof reloginForm_);
   connectStatus_[0] = 0;
   connectStatus_[1] = 0;
   initialized_ = false;

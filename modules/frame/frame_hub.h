@@ -70,6 +70,7 @@ class FrameHub {
   int LogOnly(const char*, ParamList*, void*, int, char*, int);
   int ShowTaskBarInfo(const char*, ParamList*, void*, int, char*, int);
   int Terminate(const char*, ParamList*, void*, int, char*, int);
+  int Relogin(const char*, ParamList*, void*, int, char*, int);
 
   void ShowText(int controlId, const std::string& text);
   void IndicatorClicked(int gateway);
@@ -84,6 +85,11 @@ class FrameHub {
   int suppliedColors_ = 0;
   std::atomic<int> connectStatus_[2] = {0, 0};  // last status code per gateway
   bool initialized_ = false;
+  // The login form "_Relogin" handed over: "_CreateWindow" gives its address back when
+  // the main window closed for it, and the host copies it before the hub is unloaded.
+  static constexpr int kLoginFormSize = 2528;
+  unsigned char reloginForm_[kLoginFormSize] = {};
+  std::atomic<bool> reloginAsked_{false};
   std::string titleText_;
   std::string monitorCenterUrl_;
 };

@@ -282,8 +282,10 @@ LRESULT FrameWindow::OnCopyData(const COPYDATASTRUCT* data) {
   if (data->cbData == kCommandRecordSize && data->lpData != nullptr) {
     int32_t function = 0;
     std::memcpy(&function, data->lpData, sizeof function);
+    // The caller's first text (50 bytes at offset 4) names who handed the record over.
+    const char* caller = static_cast<const char*>(data->lpData) + 4;
     Log(3, "收到命令记录：标记" + std::to_string(static_cast<unsigned long>(data->dwData)) + "，功能号" +
-               std::to_string(function) + "。");
+               std::to_string(function) + "，调用方：" + std::string(caller, strnlen(caller, 50)) + "。");
     return TRUE;
   }
   Log(1, "拒绝窗口数据：标记" + std::to_string(static_cast<unsigned long>(data->dwData)) + "，长度" +

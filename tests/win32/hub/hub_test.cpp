@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <atomic>
 #include <cstdio>
 #include <cstring>
@@ -785,6 +786,60 @@ TEST_F(HubTest, MainWindowRunsTheLoopShowsTheStatusAreaAndClosesOn1127) {
       yellow += r > 150 && g > 150 && b < 100;
     }
   EXPECT_GT(yellow, 30) << "hint text painted";
+}
+
+// "_Relogin" keeps a copy of the login form and closes the main window: "_CreateWindow"
+// returns with the copy's address, which the host reads before it unloads the hub. A run
+// that ends otherwise hands nothing back, also after a relogin.
+TEST_F(HubTest, AReloginClosesTheMainWindowAndHandsACopyOfTheFormBack) {
+  Initialize();
+  std::vector<unsigned char> form(2528);
+  for (std::size_t i = 0; i < form.size(); ++i) form[i] = static_cast<unsigned char>(i * 7 + 1);
+  const std::vector<std::string> formAddress{std::to_string(AddressToBus(form.data()))};
+  Reply early = Hub("_Relogin", formAddress);
+  EXPECT_EQ(early.result, 0);
+  EXPECT_EQ(early.err, "主窗口没有运行，不能重新登录！");
+  Reply none = Hub("_Relogin", {"0"});
+  EXPECT_EQ(none.result, 0);
+  EXPECT_EQ(none.err, "登录表单地址无效！");
+
+  TestApp app(true);
+  const DWORD uiThread = ::GetCurrentThreadId();
+  // One run of the main window; relogin: ask for it from another thread once it shows.
+  auto run = [&](bool relogin, Reply* asked) {
+    std::thread driver([&] {
+      if (WaitFor([] { return MainWindow() != nullptr; })) {
+        if (relogin) {
+          *asked = Hub("_Relogin", formAddress);
+          std::fill(form.begin(), form.end(), 0);  // the hub works on its own copy
+        } else {
+          ::PostThreadMessageA(uiThread, WM_QUIT, 0, 0);  // closes through 1127
+        }
+      }
+      if (!WaitFor([] { return MainWindow() == nullptr; })) ::PostMessageA(MainWindow(), WM_CLOSE, 0, 0);
+    });
+    ParamList list(10);
+    list.AddInt(AddressToBus(&app));
+    uint32_t out = 0xA5A5A5A5;
+    char err[1024] = "";
+    EXPECT_EQ(hubDo_(bus_name::kHub, "_CreateWindow", &list, &out, 4, err, sizeof err), 1) << err;
+    driver.join();
+    return out;
+  };
+  Reply asked;
+  const uint32_t handedBack = run(true, &asked);
+  EXPECT_EQ(asked.result, 1) << asked.err;
+  ASSERT_NE(handedBack, 0u) << "the form comes back from _CreateWindow";
+  EXPECT_NE(handedBack, static_cast<uint32_t>(reinterpret_cast<uintptr_t>(form.data())));
+  const auto* copy = reinterpret_cast<const unsigned char*>(static_cast<uintptr_t>(handedBack));
+  for (std::size_t i = 0; i < form.size(); ++i) {
+    ASSERT_EQ(copy[i], static_cast<unsigned char>(i * 7 + 1)) << "byte " << i << " of the form";
+  }
+  EXPECT_EQ(MainWindow(), nullptr);
+  EXPECT_TRUE(Logged("3", "重新登录：关闭主窗口。"));
+
+  Reply unused;
+  EXPECT_EQ(run(false, &unused), 0u) << "a window closed by the user hands no form back";
 }
 
 TEST_F(HubTest, AnUnconsumedQuitEndsTheLoopAndRemovesTheWindow) {
