@@ -116,4 +116,3 @@ BENCHMARK(BM_PlainPass);
 
 }  // namespace
 
-BENCHMARK_MAIN();
