@@ -134,4 +134,3 @@ BENCHMARK(BM_StableSortKeys)->DenseRange(kPresorted, kRandom)->Unit(benchmark::k
 BENCHMARK(BM_StableSortParsedNumbers)->Arg(kRandom)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_GlowBuffer)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_GlowPerPixel)->Unit(benchmark::kMicrosecond);
-BENCHMARK_MAIN();

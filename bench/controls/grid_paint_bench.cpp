@@ -1,8 +1,10 @@
-// Painting one screen of the grid: a 100-row grid beside a 1,000,000-row grid, at the
-// top and scrolled to the middle. Painting touches only the rows on screen, so all
-// three should cost the same. Each figure is the mean of many paints, both through the
-// window's own WM_PAINT (off-screen bitmap and copy) and straight into a memory DC,
-// as the median of seven rounds.
+// Filling and painting the grid: a 100-row grid beside a 1,000,000-row grid, at the top
+// and scrolled to the middle. Filling a million rows into the grid window is to take at
+// most a second; its reference is the same rows filled into a grid that has no window
+// (its data model alone). Painting touches only the rows on screen, so all three should
+// cost the same. Each paint figure is the mean of many paints, both through the window's
+// own WM_PAINT (off-screen bitmap and copy) and straight into a memory DC, as the median
+// of seven rounds.
 // Run from the program directory (Framework.dll): grid_paint_bench [paints]
 #include <windows.h>
 
@@ -104,6 +106,12 @@ int main(int argc, char** argv) {
     int rows;
     int top;
   };
+  {
+    CxGridBase model;  // never created: no window, nothing to repaint
+    const auto start = Clock::now();
+    Fill(model, 1000000);
+    std::printf("model fill of %d rows %.2f s\n", 1000000, Seconds(Clock::now() - start));
+  }
   const Case cases[] = {{"100 rows, top", 100, 0},
                         {"1000000 rows, top", 1000000, 0},
                         {"1000000 rows, row 500000 on top", 1000000, 500000}};

@@ -98,5 +98,3 @@ void BM_WriteCacheFile(benchmark::State& state) {
 BENCHMARK(BM_WriteCacheFile);
 
 }  // namespace
-
-BENCHMARK_MAIN();

@@ -92,5 +92,3 @@ void BM_CopyQuoteRecord(benchmark::State& state) {
 BENCHMARK(BM_CopyQuoteRecord);
 
 }  // namespace
-
-BENCHMARK_MAIN();

@@ -397,5 +397,3 @@ void BM_RecordRoundTrip(benchmark::State& state) {
 BENCHMARK(BM_RecordRoundTrip);
 
 }  // namespace
-
-BENCHMARK_MAIN();

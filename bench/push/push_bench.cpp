@@ -1,13 +1,17 @@
 // Decoding one quote line beside one plain pass over the same bytes (goal: within 3x).
 // The contract lookup for the price tick answers without a row here (tick 1.0), so the
-// figure is the decoding itself; BM_DecodeQuoteWithTickRow adds a one-row lookup that
-// allocates and frees its row as the global-data module does.
+// figure is the decoding itself; in BM_DecodeQuoteWithTickRow the lookup finds a row
+// (tick 0.2, one decimal), which it allocates and frees as the global-data module does.
+// Both keep the contract's decimals between quotes, as the client does until the contract
+// table changes; BM_DecodeQuoteAfterTableChange changes the table before every quote, so
+// that every quote looks its row up again.
 #include <benchmark/benchmark.h>
 
 #include <cstdint>
 #include <cstring>
 #include <string>
 
+#include "bus/contracts/global_data_commands.h"
 #include "bus/global_memory.h"
 #include "localdata/code_tables.h"
 #include "localdata/quote_record.h"
@@ -64,8 +68,14 @@ const std::string& line() {
   return l;
 }
 
+// Which answer the fake module gives from now on: a change of its contract table.
+void answerWithRow(bool withRow) {
+  gWithRow = withRow;
+  gdata::TablesChanged();
+}
+
 void BM_DecodeQuote(benchmark::State& state) {
-  gWithRow = false;
+  answerWithRow(false);
   const char* text = line().c_str();
   localdata::Quote q;
   for (auto _ : state) {
@@ -77,20 +87,33 @@ void BM_DecodeQuote(benchmark::State& state) {
 BENCHMARK(BM_DecodeQuote);
 
 void BM_DecodeQuoteWithTickRow(benchmark::State& state) {
-  gWithRow = true;
+  answerWithRow(true);
   const char* text = line().c_str();
   localdata::Quote q;
   for (auto _ : state) {
     push::decodeQuote(&BenchEntry, text, &q);
     benchmark::DoNotOptimize(q);
   }
-  gWithRow = false;
+  answerWithRow(false);
 }
 BENCHMARK(BM_DecodeQuoteWithTickRow);
 
+void BM_DecodeQuoteAfterTableChange(benchmark::State& state) {
+  answerWithRow(true);
+  const char* text = line().c_str();
+  localdata::Quote q;
+  for (auto _ : state) {
+    gdata::TablesChanged();
+    push::decodeQuote(&BenchEntry, text, &q);
+    benchmark::DoNotOptimize(q);
+  }
+  answerWithRow(false);
+}
+BENCHMARK(BM_DecodeQuoteAfterTableChange);
+
 // The price-tick lookup alone (one bus call, no row).
 void BM_PriceTickLookup(benchmark::State& state) {
-  gWithRow = false;
+  answerWithRow(false);
   for (auto _ : state) benchmark::DoNotOptimize(localdata::priceTick(&BenchEntry, "a0901"));
 }
 BENCHMARK(BM_PriceTickLookup);
@@ -115,5 +138,3 @@ void BM_PlainPass(benchmark::State& state) {
 BENCHMARK(BM_PlainPass);
 
 }  // namespace
-
-BENCHMARK_MAIN();

@@ -120,5 +120,3 @@ void BM_BuildAndSendRequest(benchmark::State& state) {
 BENCHMARK(BM_BuildAndSendRequest)->Unit(benchmark::kMicrosecond);
 
 }  // namespace
-
-BENCHMARK_MAIN();

@@ -11,6 +11,7 @@
 #include <map>
 #include <string>
 
+#include "bench/kit/low_addresses.h"
 #include "tests/session/session_fixture.h"
 
 namespace {
@@ -96,9 +97,7 @@ class RatioReporter : public benchmark::ConsoleReporter {
   std::map<std::string, double> times;
 };
 
-}  // namespace
-
-int main(int argc, char** argv) {
+int runBenchmarks(int argc, char** argv) {
   benchmark::Initialize(&argc, argv);
   RatioReporter reporter;
   benchmark::RunSpecifiedBenchmarks(&reporter);
@@ -110,3 +109,7 @@ int main(int argc, char** argv) {
   }
   return 0;
 }
+
+}  // namespace
+
+int main(int argc, char** argv) { return bench_kit::runLowAddresses(&runBenchmarks, argc, argv); }

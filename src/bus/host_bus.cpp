@@ -6,6 +6,7 @@
 
 #include "bus/bus_texts.h"
 #include "bus/bus_value.h"
+#include "bus/contracts/global_data_commands.h"
 #include "bus/error_text.h"
 #include "bus/param_list.h"
 
@@ -64,6 +65,7 @@ int HostBus::LinkHub(const char* path, char* err, int errLen) {
     return 0;
   hubModule_ = module;
   hubDoDataTransfer_ = hubDo;
+  gdata::TablesChanged();  // other modules, other tables
   return 1;
 }
 
@@ -73,5 +75,6 @@ int HostBus::UnlinkHub() {
   if (hubModule_ != nullptr) loader_.Unload(hubModule_);
   hubModule_ = nullptr;
   hubDoDataTransfer_ = nullptr;
+  gdata::TablesChanged();
   return 1;
 }

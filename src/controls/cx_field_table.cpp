@@ -22,6 +22,12 @@ std::size_t IndexBytes(std::int64_t capacity) {
 
 }  // namespace
 
+std::int64_t CxGrownIndexCapacity(std::int32_t capacity) {
+  const std::int64_t step =
+      capacity < kCxIndexLarge ? kCxIndexStep : capacity / 2 / kCxIndexStep * kCxIndexStep;
+  return static_cast<std::int64_t>(capacity) + step;
+}
+
 CxFieldTable::~CxFieldTable() { RemoveAll(); }
 
 CxFieldDescriptor* CxFieldTable::FindField(std::int32_t key) const {
@@ -83,13 +89,14 @@ std::int32_t CxFieldTable::AddRecord(bool append) {
     first->count = 0;
     index_ = first;
   } else if (index_->count >= index_->capacity) {
-    const std::size_t bytes = IndexBytes(static_cast<std::int64_t>(index_->capacity) + kCxIndexStep);
+    const std::int64_t capacity = CxGrownIndexCapacity(index_->capacity);
+    const std::size_t bytes = IndexBytes(capacity);
     auto* grown = bytes ? static_cast<CxRecordIndex*>(GlobalZeroAlloc(bytes)) : nullptr;
     if (!grown) {
       GlobalZeroFree(record);
       Throw(cx_texts::kAddRecordNoMemory);
     }
-    grown->capacity = index_->capacity + kCxIndexStep;
+    grown->capacity = static_cast<std::int32_t>(capacity);
     grown->count = index_->count;
     std::memcpy(grown->Slots(), index_->Slots(),
                 static_cast<std::size_t>(index_->capacity) * sizeof(CxRecord*));

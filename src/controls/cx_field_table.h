@@ -14,8 +14,14 @@
 constexpr std::int32_t kCxFieldCharacter = 33;
 constexpr std::int32_t kCxFieldNumeric = 34;
 
-// Growth step and first capacity of the record index.
+// Growth step and first capacity of the record index. From kCxIndexLarge slots on the
+// index grows by half its capacity instead (a multiple of the step), so that filling a
+// table of a million rows copies the index a few dozen times, not a thousand.
 constexpr std::int32_t kCxIndexStep = 1024;
+constexpr std::int32_t kCxIndexLarge = 64 * kCxIndexStep;
+
+// The capacity of the index that replaces a full one of the given capacity.
+std::int64_t CxGrownIndexCapacity(std::int32_t capacity);
 
 struct CxFieldDescriptor {
   CxFieldDescriptor* previous;

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdlib>
+#include <cstdint>
 #include <cstring>
 
 #include "bus/contracts/global_data_commands.h"
@@ -54,11 +55,11 @@ void append(char* out, int outSize, int* used, const char* text) {
 }
 
 // Runs fn on the first contract row whose slot 2 equals the code (null when none) and
-// frees the chain through the hub.
+// frees the chain through the hub; the result of "_GetContractInfo".
 template <typename Fn>
-void withContractRow(BusEntry bus, const char* code, Fn fn) {
+int withContractRow(BusEntry bus, const char* code, Fn fn) {
   void* head = nullptr;
-  gdata::GetContractInfo(bus, code != nullptr ? code : "", &head);
+  const int answered = gdata::GetContractInfo(bus, code != nullptr ? code : "", &head);
   auto* rows = static_cast<requests::FieldRow*>(head);
   const requests::FieldRow* match = nullptr;
   const char* wanted = code != nullptr ? code : "";
@@ -73,6 +74,7 @@ void withContractRow(BusEntry bus, const char* code, Fn fn) {
   }
   fn(match);
   requests::freeRows(bus, rows);
+  return answered;
 }
 
 std::string slotText(const requests::FieldRow* row, int slot, std::size_t maxLength) {
@@ -119,14 +121,66 @@ void joinLegs(char* out, int outSize, int n, const char* text1, const char* text
 std::string contractColumn1(BusEntry bus, const char* code) { return contractColumn(bus, code, 1); }
 std::string contractColumn3(BusEntry bus, const char* code) { return contractColumn(bus, code, 3); }
 
-double priceTick(BusEntry bus, const char* code) {
+namespace {
+
+// priceTick, and whether the module answered the lookup.
+double lookUpPriceTick(BusEntry bus, const char* code, bool* answered) {
   double tick = 0.0;
-  withContractRow(bus, code, [&](const requests::FieldRow* row) {
+  *answered = withContractRow(bus, code, [&](const requests::FieldRow* row) {
     if (row == nullptr) return;
     const std::string text = slotText(row, 12, requests::kSlotSize - 1);
     tick = std::floor(std::strtod(text.c_str(), nullptr) * 10000 + 0.5) * 0.0001;
-  });
+  }) != 0;
   return (tick == 0.0 || !std::isfinite(tick)) ? 1.0 : tick;
+}
+
+// The decimals of recently quoted contracts: direct-mapped by a hash of the code, each
+// entry valid for the bus and table generation it was read under.
+struct DecimalsCache {
+  static constexpr std::size_t kEntries = 256;
+  static constexpr std::size_t kCodeRoom = 32;  // codes of up to 31 bytes are kept
+  struct Entry {
+    char code[kCodeRoom];
+    BusEntry bus;
+    uint32_t generation;
+    int decimals;
+    bool valid;
+  };
+  Entry entries[kEntries];
+};
+
+}  // namespace
+
+double priceTick(BusEntry bus, const char* code) {
+  bool answered = false;
+  return lookUpPriceTick(bus, code, &answered);
+}
+
+int priceDecimals(BusEntry bus, const char* code) {
+  thread_local DecimalsCache cache{};
+  const char* wanted = code != nullptr ? code : "";
+  const std::size_t length = strnlen(wanted, DecimalsCache::kCodeRoom);
+  const uint32_t generation = gdata::TableGeneration();
+  DecimalsCache::Entry* entry = nullptr;
+  if (length < DecimalsCache::kCodeRoom) {
+    uint32_t hash = 2166136261u;  // FNV-1a
+    for (std::size_t i = 0; i < length; ++i) hash = (hash ^ static_cast<unsigned char>(wanted[i])) * 16777619u;
+    entry = &cache.entries[hash % DecimalsCache::kEntries];
+    if (entry->valid && entry->bus == bus && entry->generation == generation &&
+        std::memcmp(entry->code, wanted, length + 1) == 0) {
+      return entry->decimals;
+    }
+  }
+  bool answered = false;
+  const int decimals = decimalsOf(lookUpPriceTick(bus, wanted, &answered), 8);
+  if (entry != nullptr && answered) {
+    std::memcpy(entry->code, wanted, length + 1);
+    entry->bus = bus;
+    entry->generation = generation;
+    entry->decimals = decimals;
+    entry->valid = true;
+  }
+  return decimals;
 }
 
 int decimalsOf(double value, int maxDecimals) {

@@ -45,6 +45,12 @@ double priceTick(BusEntry bus, const char* code);
 // Number of decimals the value needs once rounded to maxDecimals places (sign ignored).
 int decimalsOf(double value, int maxDecimals);
 
+// decimalsOf(priceTick(bus, code), 8): the decimals every price of the contract is
+// rounded to. Every quote line asks for them, so an answer of the global-data module is
+// kept per code (and per thread) until gdata::TableGeneration moves on or another bus asks;
+// a call the module did not answer is never kept.
+int priceDecimals(BusEntry bus, const char* code);
+
 // 10^0 to 10^22, each an exact double: the scale factors of every price rounding.
 inline constexpr double kPowersOf10[] = {1e0,  1e1,  1e2,  1e3,  1e4,  1e5,  1e6,  1e7,
                                          1e8,  1e9,  1e10, 1e11, 1e12, 1e13, 1e14, 1e15,

@@ -1,10 +1,13 @@
 #include "localdata/watch_quotes.h"
 
+#include <algorithm>
 #include <climits>
 #include <cmath>
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
+#include <iterator>
+#include <vector>
 
 #include "localdata/fixed_text.h"
 #include "requests/query_catalogue.h"
@@ -67,15 +70,6 @@ void mergePartial(Quote& r, const Quote& p) {
   copyRange(r, p, 304, 323);
 }
 
-// The records of every leg of a parsed combination; false when one is missing.
-bool findLegs(WatchList& list, const ComboCode& code, QuoteRecord** legs) {
-  for (int k = 0; k < code.legCount && k < kComboMaxLegs; ++k) {
-    legs[k] = findWatchQuote(list, code.exchange, code.legs[k]);
-    if (legs[k] == nullptr) return false;
-  }
-  return true;
-}
-
 // One side of a combination from strategy row s; stores into volume/price when it has both.
 void computeSide(const StrategyRecord& s, int n, QuoteRecord* const* legs, int32_t* volume,
                  double* price) {
@@ -83,7 +77,12 @@ void computeSide(const StrategyRecord& s, int n, QuoteRecord* const* legs, int32
   for (int k = 0; k < n; ++k) {
     const Quote& leg = legs[k]->quote;
     const int64_t v = isZeroText(s.legs[k].direction) ? leg.bidVolume : leg.askVolume;
-    const int64_t perLeg = v / s.legs[k].divisor;
+    // Most divisors are 1; the others divide in 32 bits (a 64-bit division is several
+    // times slower), all but the one quotient that does not fit them.
+    const int32_t divisor = s.legs[k].divisor;
+    const int64_t perLeg = divisor == 1    ? v
+                           : divisor == -1 ? -v
+                                           : static_cast<int32_t>(v) / divisor;
     if (k == 0 || perLeg < smallest) smallest = perLeg;
   }
   const Quote& first = legs[0]->quote;
@@ -98,6 +97,36 @@ void computeSide(const StrategyRecord& s, int n, QuoteRecord* const* legs, int32
     *volume = clampToInt32(smallest);
     *price = Q4(value);
   }
+}
+
+// Step 2 onwards of a combination's computation (n legs, all present), with its
+// strategy rows for the bid side (a) and the ask side (b), either of them null.
+void computeWithStrategies(QuoteRecord* combo, int n, QuoteRecord* const* legs, StrategyRecord* a,
+                           StrategyRecord* b) {
+  Quote& q = combo->quote;
+  q.comboBidVolume = q.bidVolume;
+  q.comboAskVolume = q.askVolume;
+  q.comboBidPrice = q.bidPrice;
+  q.comboAskPrice = q.askPrice;
+  if (a == nullptr || b == nullptr) return;
+  for (StrategyRecord* row : {a, b}) {
+    for (StrategyLeg& leg : row->legs) {
+      if (leg.divisor == 0) leg.divisor = 1;
+    }
+  }
+
+  double last = kComboSentinel;
+  const double l1 = legs[0]->quote.lastPrice;
+  const double l2 = legs[1]->quote.lastPrice;
+  if (l1 > 0 && l2 > 0) last = a->legs[0].multiplier * l1 + a->legs[1].multiplier * l2;
+  for (int k = 2; k < n; ++k) {
+    const double lk = legs[k]->quote.lastPrice;
+    if (last != kComboSentinel && lk > 0) last += a->legs[k].multiplier * lk;
+  }
+  q.lastPrice = Q4(last);
+
+  computeSide(*a, n, legs, &q.comboBidVolume, &q.comboBidPrice);
+  computeSide(*b, n, legs, &q.comboAskVolume, &q.comboAskPrice);
 }
 
 }  // namespace
@@ -235,44 +264,230 @@ void computeCombinationIn(GlobalTableSet* set, QuoteRecord* combo, const ComboCo
   for (int k = 0; k < n; ++k) {
     if (legs[k] == nullptr) return;
   }
-  Quote& q = combo->quote;
-  q.comboBidVolume = q.bidVolume;
-  q.comboAskVolume = q.askVolume;
-  q.comboBidPrice = q.bidPrice;
-  q.comboAskPrice = q.askPrice;
+  computeWithStrategies(combo, n, legs, findStrategyIn(set, code.exchange, code.strategy, "0", "0", "0"),
+                        findStrategyIn(set, code.exchange, code.strategy, "0", "1", "0"));
+}
 
-  StrategyRecord* a = findStrategyIn(set, code.exchange, code.strategy, "0", "0", "0");
-  StrategyRecord* b = findStrategyIn(set, code.exchange, code.strategy, "0", "1", "0");
-  if (a == nullptr || b == nullptr) return;
-  for (StrategyRecord* row : {a, b}) {
-    for (StrategyLeg& leg : row->legs) {
-      if (leg.divisor == 0) leg.divisor = 1;
+namespace {
+
+// A record's key as the lookups compare it: the exchange code (2 bytes) and the contract
+// code (30 bytes), each up to its terminator or its width and zero-padded behind it, so
+// that two keys are equal exactly when both texts are.
+struct Key {
+  unsigned char bytes[kQuoteExchangeSize + kQuoteCodeSize];
+  bool operator==(const Key& other) const { return std::memcmp(bytes, other.bytes, sizeof bytes) == 0; }
+};
+
+Key keyOf(const char* exchange, const char* code) {
+  Key key{};
+  std::memcpy(key.bytes, exchange, strnlen(exchange, kQuoteExchangeSize));
+  std::memcpy(key.bytes + kQuoteExchangeSize, code, strnlen(code, kQuoteCodeSize));
+  return key;
+}
+
+// The 32 bytes at p equal the 32 bytes at q (no terminator rule: the raw bytes).
+inline uint64_t word(const void* p, std::size_t at) {
+  uint64_t w;
+  std::memcpy(&w, static_cast<const unsigned char*>(p) + at, sizeof w);
+  return w;
+}
+inline bool same32(const void* p, const void* q) {
+  return ((word(p, 0) ^ word(q, 0)) | (word(p, 8) ^ word(q, 8)) | (word(p, 16) ^ word(q, 16)) |
+          (word(p, 24) ^ word(q, 24))) == 0;
+}
+
+constexpr std::size_t kRawKeySize = sizeof(Key);  // exchange and code lead every record
+static_assert(offsetof(Quote, code) + kQuoteCodeSize == kRawKeySize, "the key leads the record");
+constexpr std::size_t kStrategyKeySize = offsetof(StrategyRecord, zero18);  // its five texts
+
+// What a pushed quote looks up in the watch-list table, worked out once for the table as
+// it stands: the first record of every key, every combination code parsed with the records
+// of itself and its legs and its two strategy rows, and for every record the combinations
+// a push of it recomputes. The table belongs to other modules, which change it without
+// telling the host: every update first compares the bytes the index was built from (the
+// records' exchange and contract codes, the strategy rows' texts) and builds it again when
+// any of them differs.
+class WatchIndex {
+ public:
+  static constexpr int kNone = -1;
+
+  struct Combination {
+    ComboCode code;
+    int self = kNone;             // first record with the combination's own code
+    int legs[kComboMaxLegs] = {};  // first record of every leg
+    bool complete = false;        // self and every leg found
+    int strategyA = kNone, strategyB = kNone;  // rows of the bid and the ask side
+  };
+  // A combination a push of a plain record recomputes, as often as it has that leg.
+  struct Dependent {
+    int combination;  // record whose code it is
+    int times;
+  };
+
+  // Brings the index up to date with the set; true when it had to be built again.
+  bool refresh(GlobalTableSet* set) {
+    const WatchList& list = set->watchList;
+    const int count = watchQuoteCount(list);
+    const int strategyCount = listCount(set->strategies);
+    if (set == set_ && count == count_ && set->strategies == strategies_ &&
+        strategyCount == strategyCount_ && sameRecords(list) && sameStrategies(set)) {
+      return false;
+    }
+    build(set, count, strategyCount);
+    return true;
+  }
+
+  // The first record whose key is the pushed quote's, or kNone.
+  int find(const char* exchange, const char* code) const { return find(keyOf(exchange, code)); }
+
+  // After the record was written whole: its key is the same text, its bytes may not be.
+  void rememberKey(int record, const QuoteRecord& r) { std::memcpy(raw_[record], &r, kRawKeySize); }
+
+  const Combination& combination(int record) const { return combinations_[record]; }
+  bool isCombination(int record) const { return combinations_[record].code.legCount >= 2; }
+  const std::vector<Dependent>& dependents(int record) const { return dependents_[record]; }
+
+  StrategyRecord* strategy(GlobalTableSet* set, int row) const {
+    return row == kNone ? nullptr : listEntry<StrategyRecord>(set->strategies, row);
+  }
+
+ private:
+  static constexpr int kSlots = 128;  // open addressing, at most 40 keys
+
+  static uint32_t hashOf(const Key& key) {
+    uint64_t words[4];
+    std::memcpy(words, key.bytes, sizeof words);
+    uint64_t h = words[0] * 0x9E3779B97F4A7C15ull;
+    h = (h ^ words[1]) * 0x9E3779B97F4A7C15ull;
+    h = (h ^ words[2]) * 0x9E3779B97F4A7C15ull;
+    h = (h ^ words[3]) * 0x9E3779B97F4A7C15ull;
+    return static_cast<uint32_t>(h >> 32);
+  }
+
+  int find(const Key& key) const {
+    for (uint32_t slot = hashOf(key) % kSlots;; slot = (slot + 1) % kSlots) {
+      const int record = slots_[slot];
+      if (record == kNone) return kNone;
+      if (keys_[record] == key) return record;
     }
   }
 
-  double last = kComboSentinel;
-  const double l1 = legs[0]->quote.lastPrice;
-  const double l2 = legs[1]->quote.lastPrice;
-  if (l1 > 0 && l2 > 0) last = a->legs[0].multiplier * l1 + a->legs[1].multiplier * l2;
-  for (int k = 2; k < n; ++k) {
-    const double lk = legs[k]->quote.lastPrice;
-    if (last != kComboSentinel && lk > 0) last += a->legs[k].multiplier * lk;
+  bool sameRecords(const WatchList& list) const {
+    for (int i = 0; i < count_; ++i) {
+      if (!same32(raw_[i], &list.quotes[i])) return false;
+    }
+    return true;
   }
-  q.lastPrice = Q4(last);
 
-  computeSide(*a, n, legs, &q.comboBidVolume, &q.comboBidPrice);
-  computeSide(*b, n, legs, &q.comboAskVolume, &q.comboAskPrice);
+  bool sameStrategies(GlobalTableSet* set) const {
+    for (int i = 0; i < strategyCount_; ++i) {
+      if (std::memcmp(&strategyRaw_[static_cast<std::size_t>(i) * kStrategyKeySize],
+                      listEntry<StrategyRecord>(set->strategies, i), kStrategyKeySize) != 0) {
+        return false;
+      }
+    }
+    return true;
+  }
+
+  // The first strategy row with these five texts, as findStrategyIn finds it.
+  static int strategyRow(GlobalTableSet* set, const ComboCode& code, const char* side) {
+    StrategyRecord* row = findStrategyIn(set, code.exchange, code.strategy, "0", side, "0");
+    return row == nullptr ? kNone : static_cast<int>(row - listEntry<StrategyRecord>(set->strategies, 0));
+  }
+
+  void build(GlobalTableSet* set, int count, int strategyCount) {
+    const WatchList& list = set->watchList;
+    set_ = set;
+    count_ = count;
+    strategies_ = set->strategies;
+    strategyCount_ = strategyCount;
+    strategyRaw_.resize(static_cast<std::size_t>(strategyCount) * kStrategyKeySize);
+    for (int i = 0; i < strategyCount; ++i) {
+      std::memcpy(&strategyRaw_[static_cast<std::size_t>(i) * kStrategyKeySize],
+                  listEntry<StrategyRecord>(set->strategies, i), kStrategyKeySize);
+    }
+    std::fill(std::begin(slots_), std::end(slots_), kNone);
+    for (int i = 0; i < count; ++i) {
+      std::memcpy(raw_[i], &list.quotes[i], kRawKeySize);
+      keys_[i] = keyOf(list.quotes[i].quote.exchange, list.quotes[i].quote.code);
+      if (find(keys_[i]) != kNone) continue;  // only the first record of a key is found
+      uint32_t slot = hashOf(keys_[i]) % kSlots;
+      while (slots_[slot] != kNone) slot = (slot + 1) % kSlots;
+      slots_[slot] = i;
+    }
+    for (int i = 0; i < count; ++i) {
+      Combination& c = combinations_[i];
+      c = Combination{};
+      ParseComboCode(list.quotes[i].quote.exchange, list.quotes[i].quote.code, &c.code);
+      if (c.code.legCount < 2) continue;
+      c.self = find(c.code.exchange, c.code.code);
+      c.complete = c.self != kNone;
+      for (int k = 0; k < c.code.legCount; ++k) {
+        c.legs[k] = find(c.code.exchange, c.code.legs[k]);
+        if (c.legs[k] == kNone) c.complete = false;
+      }
+      c.strategyA = strategyRow(set, c.code, "0");
+      c.strategyB = strategyRow(set, c.code, "1");
+    }
+    // The combinations of every plain record: those on its exchange with a leg of its
+    // code, in table order, whose records are all there.
+    for (int r = 0; r < count; ++r) {
+      dependents_[r].clear();
+      if (isCombination(r)) continue;
+      const Key exchangeOnly = keyOf(list.quotes[r].quote.exchange, "");
+      const Key contract = keyOf("", list.quotes[r].quote.code);
+      for (int i = 0; i < count; ++i) {
+        const Combination& c = combinations_[i];
+        if (c.code.legCount < 2 || !(keyOf(c.code.exchange, "") == exchangeOnly)) continue;
+        int times = 0;
+        for (int k = 0; k < c.code.legCount; ++k) {
+          if (keyOf("", c.code.legs[k]) == contract) ++times;
+        }
+        if (times > 0 && c.complete) dependents_[r].push_back(Dependent{i, times});
+      }
+    }
+  }
+
+  const GlobalTableSet* set_ = nullptr;
+  int count_ = -1;
+  const ListBlock* strategies_ = nullptr;
+  int strategyCount_ = -1;
+  unsigned char raw_[kMaxQuoteRecords][kRawKeySize] = {};
+  std::vector<unsigned char> strategyRaw_;
+  Key keys_[kMaxQuoteRecords] = {};
+  int slots_[kSlots] = {};
+  Combination combinations_[kMaxQuoteRecords];
+  std::vector<Dependent> dependents_[kMaxQuoteRecords];
+};
+
+// Computes combination i of the index into its record and tells the watch-list.
+void recompute(GlobalTableSet* set, const WatchIndex& index, int i) {
+  const WatchIndex::Combination& c = index.combination(i);
+  WatchList& list = set->watchList;
+  QuoteRecord* legs[kComboMaxLegs] = {};
+  for (int k = 0; k < c.code.legCount; ++k) legs[k] = &list.quotes[c.legs[k]];
+  QuoteRecord* self = &list.quotes[c.self];
+  computeWithStrategies(self, c.code.legCount, legs, index.strategy(set, c.strategyA),
+                        index.strategy(set, c.strategyB));
+  notify(list, self);
 }
+
+}  // namespace
 
 bool UpdateWatchQuote(BusEntry bus, const Quote& pushed) {
   GlobalTableSet* set = globalTableSet(bus);
   if (set == nullptr) return false;
   WatchList& list = set->watchList;
-  QuoteRecord* r = findWatchQuote(list, pushed.exchange, pushed.code);
-  if (r == nullptr) return false;
+  // Quotes are merged on the thread that drains the pushes; an index per thread all the same.
+  thread_local WatchIndex index;
+  index.refresh(set);
+  const int found = index.find(pushed.exchange, pushed.code);
+  if (found == WatchIndex::kNone) return false;
+  QuoteRecord* r = &list.quotes[found];
 
   if (pushed.name[0] != '\0') {
-    r->quote = pushed;
+    std::memcpy(&r->quote, &pushed, sizeof pushed);
+    index.rememberKey(found, *r);
   } else if (r->quote.name[0] == '\0') {
     fillSubscriptionLists(bus, list);
     return false;
@@ -280,47 +495,16 @@ bool UpdateWatchQuote(BusEntry bus, const Quote& pushed) {
     mergePartial(r->quote, pushed);
   }
 
-  ComboCode code;
-  ParseComboCode(r->quote.exchange, r->quote.code, &code);
-  QuoteRecord* legs[kComboMaxLegs] = {};
-  if (code.legCount >= 2) {
-    QuoteRecord* self = findWatchQuote(list, code.exchange, code.code);
-    if (self == nullptr || !findLegs(list, code, legs)) return false;
-    computeCombinationIn(set, self, code, legs);
-    notify(list, self);
+  if (index.isCombination(found)) {
+    if (!index.combination(found).complete) return false;
+    recompute(set, index, found);
     return true;
   }
 
   notify(list, r);
-  // Kept apart from r: r's texts are what every combination's legs are compared with.
-  char exchange[kQuoteExchangeSize + 1];
-  char contract[kQuoteCodeSize + 1];
-  copyFixedText(exchange, sizeof exchange, r->quote.exchange, kQuoteExchangeSize);
-  copyFixedText(contract, sizeof contract, r->quote.code, kQuoteCodeSize);
-  for (int i = 0, n = watchQuoteCount(list); i < n; ++i) {
-    // Only a code with a blank names legs; most watched codes are plain contracts and
-    // need no parsing (this loop runs for every pushed quote).
-    const char* listed = list.quotes[i].quote.code;
-    if (std::memchr(listed, ' ', strnlen(listed, kQuoteCodeSize)) == nullptr) continue;
-    ComboCode combo;
-    ParseComboCode(list.quotes[i].quote.exchange, list.quotes[i].quote.code, &combo);
-    if (combo.legCount < 2 ||
-        !sameText(combo.exchange, kQuoteExchangeSize, exchange, sizeof exchange)) {
-      continue;
-    }
-    // The combination is recomputed once for each of its legs that is the pushed
-    // contract; the record and its legs are looked up only when there is one.
-    int matches = 0;
-    for (int k = 0; k < combo.legCount; ++k) {
-      if (sameText(combo.legs[k], kQuoteCodeSize, contract, sizeof contract)) ++matches;
-    }
-    if (matches == 0) continue;
-    QuoteRecord* self = findWatchQuote(list, combo.exchange, combo.code);
-    if (self == nullptr || !findLegs(list, combo, legs)) continue;
-    for (int k = 0; k < matches; ++k) {
-      computeCombinationIn(set, self, combo, legs);
-      notify(list, self);
-    }
+  // Each combination with the pushed contract as a leg, once for each such leg.
+  for (const WatchIndex::Dependent& d : index.dependents(found)) {
+    for (int k = 0; k < d.times; ++k) recompute(set, index, d.combination);
   }
   return true;
 }

@@ -54,12 +54,21 @@ inline __attribute__((always_inline)) PlainDecimal readPlain(Field f) {
   const char* p = f.begin;
   const char* const end = f.end();
   if (p < end && (*p == '-' || *p == '+')) n.negative = *p++ == '-';
-  for (; p < end && isDigit(*p); ++p, ++n.digits) {
-    n.mantissa = n.mantissa * 10 + static_cast<uint64_t>(*p - '0');
-  }
+  // Prices have a handful of digits: they are summed in 32 bits (one multiplication in
+  // the 32-bit build) and summed again in 64 bits only when there are more than nine.
+  const char* const first = p;
+  uint32_t small = 0;
+  for (; p < end && isDigit(*p); ++p, ++n.digits) small = small * 10 + static_cast<uint32_t>(*p - '0');
   if (p < end && *p == '.') {
     for (++p; p < end && isDigit(*p); ++p, ++n.digits, ++n.fraction) {
-      n.mantissa = n.mantissa * 10 + static_cast<uint64_t>(*p - '0');
+      small = small * 10 + static_cast<uint32_t>(*p - '0');
+    }
+  }
+  n.mantissa = small;
+  if (n.digits > 9) {
+    n.mantissa = 0;
+    for (const char* q = first; q < p; ++q) {
+      if (*q != '.') n.mantissa = n.mantissa * 10 + static_cast<uint64_t>(*q - '0');
     }
   }
   // At most 15 digits are exact in a double; exponents and hexadecimal go to strtod.
@@ -69,11 +78,22 @@ inline __attribute__((always_inline)) PlainDecimal readPlain(Field f) {
   return n;
 }
 
+// 10^0 to 10^9 as integers: the scale of a price in units of 10^-d.
+constexpr int64_t kIntPowersOf10[] = {1,         10,         100,         1000,      10000,
+                                      100000,    1000000,    10000000,    100000000, 1000000000};
+
+// An exact integer as a double; from 32 bits where it fits (the 32-bit build converts a
+// 64-bit integer in several steps).
+inline double exactDouble(int64_t v) {
+  return v >= INT32_MIN && v <= INT32_MAX ? static_cast<double>(static_cast<int32_t>(v))
+                                          : static_cast<double>(v);
+}
+
 // The text read as strtod reads it. A plain decimal is an exact integer divided once by an
 // exact power of ten, which is the correctly rounded value strtod gives too.
 double valueOf(const PlainDecimal& n, Field f) {
   if (!n.plain) return f.length == 0 ? 0.0 : std::strtod(FieldText(f).text, nullptr);
-  const double value = static_cast<double>(static_cast<int64_t>(n.mantissa)) / kPowersOf10[n.fraction];
+  const double value = exactDouble(static_cast<int64_t>(n.mantissa)) / kPowersOf10[n.fraction];
   return n.negative ? -value : value;
 }
 
@@ -83,8 +103,60 @@ double valueOf(const PlainDecimal& n, Field f) {
 bool unitsOf(const PlainDecimal& n, int d, int64_t* units) {
   if (d < 0 || d > 8) return false;
   if (!n.plain || n.fraction > d || n.digits + (d - n.fraction) > 13) return false;
-  const int64_t u = static_cast<int64_t>(n.mantissa) * static_cast<int64_t>(kPowersOf10[d - n.fraction]);
+  const int64_t u = static_cast<int64_t>(n.mantissa) * kIntPowersOf10[d - n.fraction];
   *units = n.negative ? -u : u;
+  return true;
+}
+
+// x times and divided by p = 10^d. For d = 0 both are the identity (x * 1 and x / 1 are
+// x exactly, not-a-number and infinities included), and the division is no small part of
+// a price.
+inline double scaledUp(double x, double p, int d) { return d == 0 ? x : x * p; }
+inline double scaledDown(double x, double p, int d) { return d == 0 ? x : x / p; }
+
+// N = q * D + r with 0 <= r < D, for D = 2 * 10^F (a constant: no division instruction).
+template <int F>
+inline void floorDivide(int64_t n, int64_t* q, int64_t* r) {
+  constexpr int64_t kD = 2 * kIntPowersOf10[F];
+  *q = n / kD;
+  *r = n % kD;
+  if (*r < 0) {
+    *r += kD;
+    --*q;
+  }
+}
+
+// The rounding to whole numbers (d = 0) of a price text with decimals, worked out in
+// integers: floor(x + base + 0.5), x = mantissa / 10^fraction exactly. The floating-point
+// rule rounds x to a double and rounds the sum and the half again, errors of at most
+// 2^-51 of the largest value, which can move the result only when the exact sum lies
+// that close to a whole number; so the integers decide where it lies more than 2^-48 of
+// that size away, and the floating-point rule everywhere else (false).
+bool wholeHalfUp(const PlainDecimal& n, int64_t base, double* out) {
+  if (!n.plain || n.fraction < 1 || n.fraction > 8 || n.digits - n.fraction > 9 ||
+      base > 1000000000 || base < -1000000000) {
+    return false;
+  }
+  const int64_t scale = kIntPowersOf10[n.fraction];
+  const int64_t m = static_cast<int64_t>(n.mantissa);
+  const int64_t twice = 2 * (n.negative ? -m : m) + (2 * base + 1) * scale;  // 2 (x + base + 0.5) 10^f
+  int64_t q = 0;
+  int64_t r = 0;
+  switch (n.fraction) {
+    case 1: floorDivide<1>(twice, &q, &r); break;
+    case 2: floorDivide<2>(twice, &q, &r); break;
+    case 3: floorDivide<3>(twice, &q, &r); break;
+    case 4: floorDivide<4>(twice, &q, &r); break;
+    case 5: floorDivide<5>(twice, &q, &r); break;
+    case 6: floorDivide<6>(twice, &q, &r); break;
+    case 7: floorDivide<7>(twice, &q, &r); break;
+    default: floorDivide<8>(twice, &q, &r); break;
+  }
+  const int64_t divisor = 2 * scale;
+  const int64_t size = kIntPowersOf10[n.digits - n.fraction] + (base < 0 ? -base : base) + 2;
+  const int64_t margin = ((size * divisor) >> 48) + 1;
+  if (r <= margin || divisor - r <= margin) return false;
+  *out = exactDouble(q);
   return true;
 }
 
@@ -93,8 +165,10 @@ double rounded(Field f, int d) {
   const double p = power10(d);
   const PlainDecimal n = readPlain(f);
   int64_t units = 0;
-  if (unitsOf(n, d, &units)) return static_cast<double>(units) / p;
-  return std::floor(valueOf(n, f) * p + 0.5) / p;
+  if (unitsOf(n, d, &units)) return scaledDown(exactDouble(units), p, d);
+  double whole = 0;
+  if (d == 0 && wholeHalfUp(n, 0, &whole)) return whole;
+  return scaledDown(std::floor(scaledUp(valueOf(n, f), p, d) + 0.5), p, d);
 }
 
 // The base price of a line, kept also in units of 10^-d when that is exact.
@@ -121,8 +195,10 @@ double roundedOffset(const BasePrice& base, Field f, int d) {
   const double p = power10(d);
   const PlainDecimal n = readPlain(f);
   int64_t units = 0;
-  if (base.exact && unitsOf(n, d, &units)) return static_cast<double>(units + base.units) / p;
-  return std::floor((valueOf(n, f) + base.value) * p + 0.5) / p;
+  if (base.exact && unitsOf(n, d, &units)) return scaledDown(exactDouble(units + base.units), p, d);
+  double whole = 0;
+  if (d == 0 && base.exact && wholeHalfUp(n, base.units, &whole)) return whole;
+  return scaledDown(std::floor(scaledUp(valueOf(n, f) + base.value, p, d) + 0.5), p, d);
 }
 
 // Decimal conversion as strtoll reads it (leading white space, a sign, digits; 0 when it
@@ -170,7 +246,7 @@ int decodeQuote(BusEntry bus, const char* line, Quote* record) {
   copyText(q, qf::kContract, record->code, sizeof record->code);
   copyText(q, qf::kName, record->name, sizeof record->name);
 
-  const int d = localdata::decimalsOf(localdata::priceTick(bus, record->code), 8);
+  const int d = localdata::priceDecimals(bus, record->code);
   const BasePrice base = basePrice(q[qf::kBasePrice], d);
   const int32_t depthFlag = roundedToInt(rounded(q[qf::kDepthFlag], d));
   const bool relative = base.value != 0;

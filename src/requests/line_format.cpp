@@ -3,6 +3,10 @@
 #include <cstdlib>
 #include <cstring>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 #include "bus/error_text.h"
 #include "requests/request_record.h"
 
@@ -50,28 +54,42 @@ void copyField(const char* text, int length, char* out, int outLen) {
 LineFields::LineFields(const char* line) {
   if (line == nullptr) return;
   const int length = lineLength(line);
-  // Separators are found eight bytes at a time (the high bit of each byte of the word
-  // that equals "|"): quote lines are decoded by the thousand, and this scan is much of it.
+  // Quote lines are decoded by the thousand and this scan is much of it: the separators
+  // are found sixteen bytes at a time (eight without SSE2), and the fields are counted in
+  // locals, which the stores into fields_ would otherwise make the compiler reload.
+  int count = 0;
+  int begin = 0;
+  int i = 0;
+  auto endField = [&](int at) {
+    fields_[++count] = FieldSpan{line + begin, at - begin};
+    begin = at + 1;
+  };
+#if defined(__SSE2__)
+  const __m128i separators = _mm_set1_epi8(kSeparator);
+  for (; i + 16 <= length && count < kMaxFields; i += 16) {
+    const __m128i bytes = _mm_loadu_si128(reinterpret_cast<const __m128i*>(line + i));
+    for (unsigned hits = static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi8(bytes, separators)));
+         hits != 0 && count < kMaxFields; hits &= hits - 1) {
+      endField(i + __builtin_ctz(hits));
+    }
+  }
+#endif
+  // The high bit of each byte of the word that equals "|".
   constexpr uint64_t kOnes = 0x0101010101010101ull;
   constexpr uint64_t kLow7 = 0x7F7F7F7F7F7F7F7Full;
-  int i = 0;
-  for (; i + 8 <= length && count_ < kMaxFields; i += 8) {
+  for (; i + 8 <= length && count < kMaxFields; i += 8) {
     uint64_t word;
     std::memcpy(&word, line + i, sizeof word);
     const uint64_t x = word ^ (kOnes * static_cast<unsigned char>(kSeparator));
-    for (uint64_t hits = ~(((x & kLow7) + kLow7) | x) & ~kLow7; hits != 0 && count_ < kMaxFields;
+    for (uint64_t hits = ~(((x & kLow7) + kLow7) | x) & ~kLow7; hits != 0 && count < kMaxFields;
          hits &= hits - 1) {
-      endField(line, i + (__builtin_ctzll(hits) >> 3));
+      endField(i + (__builtin_ctzll(hits) >> 3));
     }
   }
-  for (; i < length && count_ < kMaxFields; ++i) {
-    if (line[i] == kSeparator) endField(line, i);
+  for (; i < length && count < kMaxFields; ++i) {
+    if (line[i] == kSeparator) endField(i);
   }
-}
-
-void LineFields::endField(const char* line, int at) {
-  fields_[++count_] = FieldSpan{line + begin_, at - begin_};
-  begin_ = at + 1;
+  count_ = count;
 }
 
 bool field(const char* line, int n, char* out, int outLen) {

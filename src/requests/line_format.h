@@ -58,11 +58,8 @@ class LineFields {
   FieldSpan operator[](int n) const { return n >= 1 && n <= count_ ? fields_[n] : FieldSpan(); }
 
  private:
-  void endField(const char* line, int at);
-
   FieldSpan fields_[kMaxFields + 1];  // only 1..count_ are set
   int count_ = 0;
-  int begin_ = 0;  // where the field being scanned starts
 };
 
 // Locates field n: start offset and length inside the line (bounded as lineLength).

@@ -184,6 +184,34 @@ TEST_F(FieldTableTest, IndexGrowsBy1024AndKeepsRecords) {
   EXPECT_NE(table.GetRecord(1024), nullptr);
 }
 
+// Up to 64 steps the index grows by 1024 slots; beyond, by half its capacity (in whole
+// steps), so that a million rows copy it a few dozen times. Records keep their places.
+TEST_F(FieldTableTest, LargeIndexGrowsByHalfItsCapacity) {
+  const struct {
+    std::int32_t full;
+    std::int64_t grown;
+  } cases[] = {{1024, 2048}, {63 * 1024, 64 * 1024}, {64 * 1024, 96 * 1024},
+               {96 * 1024, 144 * 1024}, {1000 * 1024, 1500 * 1024}, {1025 * 1024, 1537 * 1024}};
+  for (const auto& c : cases) EXPECT_EQ(CxGrownIndexCapacity(c.full), c.grown) << c.full;
+
+  CxFieldTable table;
+  table.AddField("t", 33, 4, 0);
+  std::vector<std::int32_t> capacities;
+  for (int i = 0; i < 150000; ++i) {
+    ASSERT_EQ(table.AddRecord(), i);
+    table.SetData(i, 0, &i);
+    if (capacities.empty() || capacities.back() != table.GetRecordIndex()->capacity)
+      capacities.push_back(table.GetRecordIndex()->capacity);
+  }
+  EXPECT_EQ(capacities.size(), 67u);  // 64 steps of 1024, then 96 Ki, 144 Ki and 216 Ki
+  EXPECT_EQ(capacities.back(), 216 * 1024);
+  for (int i = 0; i < 150000; i += 997) {
+    std::int32_t value = -1;
+    ASSERT_TRUE(table.GetData(i, 0, &value, sizeof value));
+    ASSERT_EQ(value, i);
+  }
+}
+
 TEST_F(FieldTableTest, AddRecordFailuresKeepTheTable) {
   struct Case {
     const char* what;

@@ -291,6 +291,7 @@ void FakeGlobalData::FreeSetBlocks() {
 
 void FakeGlobalData::AddContract(const std::string& code, const std::string& column1,
                                  const std::string& column3, const std::string& tick) {
+  gdata::TablesChanged();  // changed in place, not through the bus
   for (Contract& contract : contracts) {
     if (contract.code == code) {
       contract = {code, column1, column3, tick};

@@ -5,6 +5,7 @@
 
 #include "bus/bus_texts.h"
 #include "bus/bus_value.h"
+#include "bus/contracts/global_data_commands.h"
 #include "bus/error_text.h"
 #include "bus/global_memory.h"
 #include "bus/host_bus.h"
@@ -88,11 +89,16 @@ int FakeModule::Answer_(const BusCall& call) {
 
 FakeHub* FakeHub::current_ = nullptr;
 
-FakeHub::FakeHub() : previous_(current_) { current_ = this; }
+// Another hub answers: what the host kept from the modules' tables is read again.
+FakeHub::FakeHub() : previous_(current_) {
+  current_ = this;
+  gdata::TablesChanged();
+}
 
 FakeHub::~FakeHub() {
   for (void* block : live_) GlobalZeroFree(block);
   current_ = previous_;
+  gdata::TablesChanged();
 }
 
 BusEntry FakeHub::Entry() { return &FakeHub::DoEntry; }

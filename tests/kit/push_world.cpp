@@ -3,6 +3,7 @@
 #include <cstring>
 
 #include "bus/bus_value.h"
+#include "bus/contracts/global_data_commands.h"
 #include "bus/global_memory.h"
 #include "requests/login_info.h"
 #include "requests/request_command.h"
@@ -267,6 +268,7 @@ int PushWorld::AddStrategy(const char* exchange, const char* code, const char* t
 void PushWorld::AddContract(const std::string& code, const std::string& column1,
                             const std::string& column3, const std::string& tick) {
   contracts[code] = {column1, column3, tick};
+  gdata::TablesChanged();  // changed in place, not through the bus
 }
 
 requests::RequestRecord* PushWorld::MakeRecord(const std::string& line, const char* replyModule,

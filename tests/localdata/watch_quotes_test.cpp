@@ -232,6 +232,59 @@ TEST_F(WatchQuoteTest, LegPushUpdatesOnlyWellFormedCombinationsOfItsExchange) {
   EXPECT_FALSE(localdata::UpdateWatchQuote(bus, Push("A", "a0901", "n", 1)));
 }
 
+// Other modules change the table between quotes without telling the host: every push
+// works with the records and strategy rows as they stand at that moment.
+TEST_F(WatchQuoteTest, EveryPushSeesTheTableAsItStandsThen) {
+  SpreadStrategies();
+  Add("A", "a0901");
+  QuoteRecord& second = Add("A", "a0905");
+  QuoteRecord& spread = Add("A", "SP a0901&a0905");
+  auto push = [&](const char* code, double last) {
+    notified.clear();
+    return localdata::UpdateWatchQuote(bus, Push("A", code, "n", last, last, 10, last, 10));
+  };
+  const std::vector<std::string> legAndSpread{"a0901", "SP a0901&a0905"};
+  ASSERT_TRUE(push("a0905", 10));
+  ASSERT_TRUE(push("a0901", 30));
+  EXPECT_EQ(notified, legAndSpread);
+  EXPECT_DOUBLE_EQ(spread.quote.lastPrice, 20);
+
+  // A leg's record now holds another contract: the spread lacks a leg.
+  std::strcpy(second.quote.code, "a0907");
+  EXPECT_FALSE(push("a0905", 11));
+  ASSERT_TRUE(push("a0901", 31));
+  EXPECT_EQ(notified, std::vector<std::string>{"a0901"});
+  EXPECT_DOUBLE_EQ(spread.quote.lastPrice, 20);
+
+  // The leg comes back as a record at the end of the table.
+  Add("A", "a0905");
+  ASSERT_TRUE(push("a0905", 12));
+  EXPECT_EQ(notified, (std::vector<std::string>{"a0905", "SP a0901&a0905"}));
+  EXPECT_DOUBLE_EQ(spread.quote.lastPrice, 19);
+
+  // The bid side's strategy row becomes another strategy's: only the exchange's own
+  // combination quote is kept, the last price stays.
+  StrategyRecord* bidRow = localdata::FindStrategy(bus, "A", "SP", "0", "0", "0");
+  ASSERT_NE(bidRow, nullptr);
+  std::strcpy(bidRow->code, "SQ");
+  spread.quote.bidPrice = 4;
+  ASSERT_TRUE(push("a0901", 40));
+  EXPECT_EQ(notified, legAndSpread);
+  EXPECT_DOUBLE_EQ(spread.quote.lastPrice, 19);
+  EXPECT_DOUBLE_EQ(spread.quote.comboBidPrice, 4);
+
+  // A new strategy list (another block) with the row back.
+  std::strcpy(bidRow->code, "SP");
+  for (int i = 0; i < 10; ++i) Strategy("C", "X", "0", {{"0", 1, 1}});  // the block grows
+  ASSERT_TRUE(push("a0901", 41));
+  EXPECT_DOUBLE_EQ(spread.quote.lastPrice, 29);
+
+  // The combination's own record now names other legs.
+  std::strcpy(spread.quote.code, "SP a0901&a0907");
+  ASSERT_TRUE(push("a0901", 42));
+  EXPECT_DOUBLE_EQ(spread.quote.lastPrice, 42 - 10);  // a0907 still holds 10
+}
+
 TEST_F(WatchQuoteTest, PartialPushMergesPricesAndExtremes) {
   struct Case {
     const char* what;

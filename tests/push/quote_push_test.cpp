@@ -9,12 +9,14 @@
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
+#include <functional>
 #include <map>
 #include <memory>
 #include <string>
 #include <vector>
 
 #include "bus/bus_value.h"
+#include "bus/contracts/global_data_commands.h"
 #include "localdata/code_tables.h"
 #include "localdata/global_table_set.h"
 #include "localdata/quote_record.h"
@@ -32,6 +34,8 @@ class QuotePushTest : public ::testing::Test {
  protected:
   QuotePushTest() {
     hub.Module("_GlobalData").On("_GetContractInfo", Answer::Do([this](const BusCall& c) {
+      ++contractLookups;
+      if (refuseLookups) return 0;
       requests::FieldRow* head = nullptr;
       requests::FieldRow* last = nullptr;
       for (const auto& [code, tick] : ticks) {
@@ -81,6 +85,8 @@ class QuotePushTest : public ::testing::Test {
   FakeHub hub;
   BusEntry bus = FakeHub::Entry();
   std::map<std::string, std::string> ticks{{"a0901", "0.2"}, {"b01", "0.05"}};
+  int contractLookups = 0;
+  bool refuseLookups = false;
 };
 
 // Every field of an absolute line lands at its offset, read back by byte offset.
@@ -284,6 +290,52 @@ TEST_F(QuotePushTest, CountsReadAsStrtollReadsThemClampedTo32Bits) {
 TEST_F(QuotePushTest, EscapedSeparatorsComeBackInTexts) {
   const Quote q = Decode(Line({{QF::kContract, "a0901"}, {QF::kName, "x\x01y"}}));
   EXPECT_STREQ(q.name, "x|y");
+}
+
+// A contract's decimals are asked for once, not for every quote; whatever may change the
+// contract table (a table written to the global-data module, the module started or ended,
+// another hub) makes the very next quote ask again and round with the new tick.
+TEST_F(QuotePushTest, AChangedContractTableIsSeenByTheNextQuote) {
+  const std::string line = Line({{QF::kContract, "a0901"}, {QF::kLast, "3505.06"}});
+  struct Change {
+    const char* what;
+    std::function<void()> change;
+  };
+  const int columns[] = {2};
+  const Change changes[] = {
+      {"table received", [&] { gdata::ReveiveTableQuery(bus, "_TableQueryVariety", nullptr); }},
+      {"row written by key columns",
+       [&] { gdata::ModifyTableRecordByKeys(bus, "_TableQueryVariety", nullptr, columns, 1); }},
+      {"row written by key value",
+       [&] { gdata::ModifyTableRecordByKeyValue(bus, "_TableQueryVariety", nullptr, 0, "a0901"); }},
+      {"module started", [&] { gdata::Initialize(bus, "Config", nullptr, 0); }},
+      {"module ended", [&] { gdata::Terminate(bus, nullptr, 0); }},
+      {"another hub", [&] { FakeHub other; }},
+  };
+  const char* tick = "0.2";
+  for (const Change& c : changes) {
+    ticks["a0901"] = tick;
+    const double before = Decode(line).lastPrice;
+    const int lookups = contractLookups;
+    EXPECT_DOUBLE_EQ(Decode(line).lastPrice, before) << c.what;
+    EXPECT_EQ(contractLookups, lookups) << c.what << ": the second quote asked again";
+    // The module's table changes to another tick ...
+    tick = std::strcmp(tick, "0.2") == 0 ? "0.01" : "0.2";
+    ticks["a0901"] = tick;
+    c.change();
+    // ... and the next quote rounds with it.
+    EXPECT_DOUBLE_EQ(Decode(line).lastPrice, std::strcmp(tick, "0.2") == 0 ? 3505.1 : 3505.06)
+        << c.what;
+  }
+}
+
+// A lookup the module did not answer is not kept: the next quote asks again.
+TEST_F(QuotePushTest, AnUnansweredTickLookupIsAskedAgain) {
+  const std::string line = Line({{QF::kContract, "a0901"}, {QF::kLast, "3505.06"}});
+  refuseLookups = true;
+  EXPECT_DOUBLE_EQ(Decode(line).lastPrice, 3505);  // no tick: whole numbers
+  refuseLookups = false;
+  EXPECT_DOUBLE_EQ(Decode(line).lastPrice, 3505.1);
 }
 
 TEST_F(QuotePushTest, OnQuoteMergesIntoTheWatchList) {

@@ -1,5 +1,7 @@
 #include "bus/contracts/global_data_commands.h"
 
+#include <atomic>
+
 #include "bus/bus_texts.h"
 #include "bus/contracts/contract_call.h"
 
@@ -11,12 +13,23 @@ using contract_detail::SendOutAddress;
 namespace gdata {
 namespace {
 constexpr const char* kTarget = bus_name::kGlobalData;
+
+std::atomic<uint32_t> gTableGeneration{0};
+
+// The call's result, after the tables it may have changed were marked as changed.
+int Changed(int result) {
+  TablesChanged();
+  return result;
+}
 }  // namespace
+
+uint32_t TableGeneration() { return gTableGeneration.load(std::memory_order_acquire); }
+void TablesChanged() { gTableGeneration.fetch_add(1, std::memory_order_acq_rel); }
 
 int Initialize(BusEntry bus, const char* configFolder, char* err, int errLen) {
   Items items;
   items.Text(configFolder);
-  return SendErr1024(bus, kTarget, "_Initialize", &items, nullptr, 0, err, errLen);
+  return Changed(SendErr1024(bus, kTarget, "_Initialize", &items, nullptr, 0, err, errLen));
 }
 
 int SetLoginInfo(BusEntry bus, const char* accountId, const char* tradePassword,
@@ -93,7 +106,7 @@ int GetTableRecord(BusEntry bus, const char* table, std::initializer_list<TableK
 int ReveiveTableQuery(BusEntry bus, const char* table, const void* firstRow) {
   Items items;
   items.Text(table).Address(firstRow);
-  return Send(bus, kTarget, "_ReveiveTableQuery", &items, nullptr, 0, nullptr, 0);
+  return Changed(Send(bus, kTarget, "_ReveiveTableQuery", &items, nullptr, 0, nullptr, 0));
 }
 
 int ModifyTableRecordByKeys(BusEntry bus, const char* table, const void* row,
@@ -101,7 +114,7 @@ int ModifyTableRecordByKeys(BusEntry bus, const char* table, const void* row,
   Items items;
   items.Text(table).Address(row);
   for (int i = 0; keyColumns != nullptr && i < keyCount; ++i) items.Number(keyColumns[i]);
-  return Send(bus, kTarget, "_ModifyTableRecord", &items, nullptr, 0, err, errLen);
+  return Changed(Send(bus, kTarget, "_ModifyTableRecord", &items, nullptr, 0, err, errLen));
 }
 
 int ModifyTableRecordByKeys(BusEntry bus, const char* table, const void* row,
@@ -114,7 +127,7 @@ int ModifyTableRecordByKeyValue(BusEntry bus, const char* table, const void* row
                                 const char* keyValue, char* err, int errLen) {
   Items items;
   items.Text(table).Address(row).Number(keyColumn).Text(keyValue);
-  return Send(bus, kTarget, "_ModifyTableRecord", &items, nullptr, 0, err, errLen);
+  return Changed(Send(bus, kTarget, "_ModifyTableRecord", &items, nullptr, 0, err, errLen));
 }
 
 int SetSystemDate(BusEntry bus, const char* field5, const char* field6) {
@@ -132,7 +145,7 @@ int GetGlobalTableSet(BusEntry bus, void** set) {
 }
 
 int Terminate(BusEntry bus, char* err, int errLen) {
-  return SendErr1024(bus, kTarget, "_Terminate", nullptr, nullptr, 0, err, errLen);
+  return Changed(SendErr1024(bus, kTarget, "_Terminate", nullptr, nullptr, 0, err, errLen));
 }
 
 }  // namespace gdata

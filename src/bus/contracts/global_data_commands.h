@@ -96,4 +96,14 @@ int GetGlobalTableSet(BusEntry bus, void** set);
 // "_Terminate": no list; err 1024.
 int Terminate(BusEntry bus, char* err, int errLen);
 
+// A number that moves on whenever the module's tables may have changed: after every table
+// written through these functions ("_ReveiveTableQuery", "_ModifyTableRecord"), after the
+// module's "_Initialize" and "_Terminate", and at every TablesChanged. What the host keeps
+// from those tables (the price decimals of the contracts) is kept with the number it was
+// read under and read again once the number moved.
+uint32_t TableGeneration();
+// Moves the number on for a change these functions do not see: a new hub link (new
+// modules, new tables), or a test's module whose rows are changed in place.
+void TablesChanged();
+
 }  // namespace gdata

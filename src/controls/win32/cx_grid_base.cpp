@@ -549,7 +549,7 @@ void CxGridBase::ClearSelection() {
 int CxGridBase::GetVisibleRowCount() const {
   if (hwnd_ == nullptr) return 0;
   RECT client;
-  ::GetClientRect(hwnd_, &client);
+  client = ClientRect();
   const int rowHeight = std::max(1, static_cast<int>(settings_.rowHeight));
   const int space = client.bottom - client.top - settings_.headerHeight;
   if (space <= 0) return 0;
@@ -566,6 +566,15 @@ SIZE CxGridBase::GetGridExtent() const {
   const long long height = settings_.headerHeight +
                            static_cast<long long>(GetRecordCount() - topRow_) * settings_.rowHeight;
   return SIZE{width, static_cast<LONG>(std::min<long long>(height, INT_MAX))};
+}
+
+RECT CxGridBase::ClientRect() const {
+  if (clientOf_ != hwnd_ || hwnd_ == nullptr) {
+    client_ = RECT{0, 0, 0, 0};
+    if (hwnd_ != nullptr) ::GetClientRect(hwnd_, &client_);
+    clientOf_ = hwnd_;
+  }
+  return client_;
 }
 
 bool CxGridBase::IsRowOnScreen(int row) const {
@@ -597,7 +606,7 @@ int CxGridBase::HitTestRow(int x, int y) const {
   (void)x;
   if (hwnd_ == nullptr) return -1;
   RECT client;
-  ::GetClientRect(hwnd_, &client);
+  client = ClientRect();
   if (y < settings_.headerHeight || y > client.bottom) return -1;
   const int row = (y - settings_.headerHeight) / std::max(1, static_cast<int>(settings_.rowHeight));
   return row < GetVisibleRowCount() ? row : -1;
@@ -835,7 +844,7 @@ int CxGridBase::GetFitWidth(int column) const {
 void CxGridBase::UpdateScrollBars() {
   if (hwnd_ == nullptr || inSize_) return;
   RECT client;
-  ::GetClientRect(hwnd_, &client);
+  client = ClientRect();
   if (client.right - client.left <= 0 || client.bottom - client.top <= 0) return;
 
   long long needWidth = client.left;
@@ -879,6 +888,7 @@ void CxGridBase::UpdateScrollBars() {
   inSize_ = true;
   if ((flags & 1) != (scrollFlags_ & 1)) ::ShowScrollBar(hwnd_, SB_HORZ, (flags & 1) != 0);
   if ((flags & 2) != (scrollFlags_ & 2)) ::ShowScrollBar(hwnd_, SB_VERT, (flags & 2) != 0);
+  if (flags != scrollFlags_) clientOf_ = nullptr;
   scrollFlags_ = flags;
 
   if (flags & 1) {
@@ -952,7 +962,7 @@ void CxGridBase::OnHScroll(int code) {
   int position = CurrentPosition(hwnd_, SB_HORZ);
   const WPARAM wParam = static_cast<WPARAM>(thumbWParam_);
   RECT client;
-  ::GetClientRect(hwnd_, &client);
+  client = ClientRect();
   const int fixedWidth = GetFixedWidth();
   switch (code) {
     case SB_LINELEFT: {
@@ -1040,7 +1050,7 @@ void CxGridBase::OnVScroll(int code) {
   const int rowHeight = std::max(1, static_cast<int>(settings_.rowHeight));
   int position = CurrentPosition(hwnd_, SB_VERT);
   RECT client;
-  ::GetClientRect(hwnd_, &client);
+  client = ClientRect();
   const int page = std::max(0, static_cast<int>(client.bottom - client.top - settings_.headerHeight) / rowHeight);
   switch (code) {
     case SB_LINEUP:
@@ -1200,7 +1210,7 @@ void CxGridBase::RepaintRows(int first, int last) {
   const int to = std::min(last - topRow_, visible - 1);
   if (to < from) return;
   RECT client;
-  ::GetClientRect(hwnd_, &client);
+  client = ClientRect();
   const RECT band{client.left, settings_.headerHeight + from * settings_.rowHeight, client.right,
                   settings_.headerHeight + (to + 1) * settings_.rowHeight};
   ::InvalidateRect(hwnd_, &band, FALSE);
@@ -1576,6 +1586,11 @@ void CxGridBase::OnDestroy() {
 }
 
 LRESULT CxGridBase::WindowProc(UINT message, WPARAM wParam, LPARAM lParam) {
+  // Every change of the client area passes here first.
+  if (message == WM_NCCALCSIZE || message == WM_SIZE || message == WM_WINDOWPOSCHANGED ||
+      message == WM_STYLECHANGED || message == WM_NCDESTROY) {
+    clientOf_ = nullptr;
+  }
   switch (message) {
     case WM_CREATE:
       return OnCreate(reinterpret_cast<CREATESTRUCTA*>(lParam));

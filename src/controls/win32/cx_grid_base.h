@@ -364,6 +364,10 @@ class CxGridBase : public fw::Window {
   // Client rectangle of a data row's cell; false when the row or column is not on screen.
   bool DataCellRect(int row, int column, RECT* rect) const;
   bool IsRowOnScreen(int row) const;
+  // The client rectangle, read from the window once and kept until the client area may
+  // change (WM_NCCALCSIZE, WM_SIZE, WM_WINDOWPOSCHANGED, a scroll bar shown or hidden):
+  // filling a grid asks for it for every cell.
+  RECT ClientRect() const;
   // The pressed header column (button down over a header cell), or -1.
   int PressedHeaderColumn() const;
 
@@ -412,6 +416,8 @@ class CxGridBase : public fw::Window {
   // The cell's text as painted and measured: at most the field width, at most 1023 bytes.
   int ReadCellText(int row, int key, char* buffer) const;
 
+  mutable RECT client_{0, 0, 0, 0};
+  mutable HWND clientOf_ = nullptr;  // the window client_ was read from; null: read again
   PaintTools* paint_ = nullptr;  // fonts made for the paint in progress
   WPARAM thumbWParam_ = 0;       // the scroll message being handled
 };
