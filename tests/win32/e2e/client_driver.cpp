@@ -124,7 +124,7 @@ int Login(int argc, char** argv) {
                   static_cast<unsigned long>(::GetTickCount() - driver.loginClicked));
       return 0;
     }
-    ::Sleep(50);
+    ::Sleep(200);
   }
   std::printf("timeout: no main window\n");
   return 1;
