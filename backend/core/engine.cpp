@@ -170,7 +170,8 @@ void Engine::initialise(Effects& effects) {
   const Now now = clock_.now();
   referenceDay_ = now.date;
   tradingDay_ = tradingDayAt(now);
-  reference_ = std::make_unique<ReferenceData>(referenceDay_);
+  contractCount_ = options_.contracts;
+  reference_ = std::make_unique<ReferenceData>(referenceDay_, contractCount_);
   market_ = std::make_unique<Market>(*reference_, options_.seed);
   restingByContract_.assign(reference_->contracts().size(), {});
   announcedDay_ = tradingDay_;
@@ -192,7 +193,8 @@ void Engine::loadRecord(const StoredRecord& r) {
       marquee_ = field(f, 7);
       marqueeTime_ = field(f, 8);
       noticeText_ = field(f, 9);
-      reference_ = std::make_unique<ReferenceData>(referenceDay_);
+      contractCount_ = static_cast<int>(toInt(field(f, 10)));
+      reference_ = std::make_unique<ReferenceData>(referenceDay_, contractCount_);
       market_ = std::make_unique<Market>(*reference_, options_.seed);
       restingByContract_.assign(reference_->contracts().size(), {});
       break;
@@ -402,7 +404,7 @@ void Engine::saveMeta(Effects& effects) {
       {RecordKind::Meta, "state",
        encodeFields({tradingDay_, referenceDay_, std::to_string(nextOrder_), std::to_string(nextDeal_),
                      std::to_string(nextConditional_), std::to_string(nextCombined_), announcedDay_,
-                     marquee_, marqueeTime_, noticeText_}),
+                     marquee_, marqueeTime_, noticeText_, std::to_string(contractCount_)}),
        false});
 }
 

@@ -276,6 +276,9 @@ struct EngineOptions {
   std::string versionCode2 = "QV02";
   std::string backEndVersion = "V6.0.3";
   Money initialFunds = 100000000;  // 1,000,000.00 yuan
+  // A new database's contracts: at least this many (ReferenceData), kept with it; 0: what
+  // the exchanges list.
+  int contracts = 0;
 };
 
 class Engine {
@@ -435,6 +438,7 @@ class Engine {
   EngineOptions options_;
   Store* store_ = nullptr;
   std::string referenceDay_;
+  int contractCount_ = 0;  // the reference data's minimum, kept with the database
   std::unique_ptr<ReferenceData> reference_;
   std::unique_ptr<Market> market_;
   Random random_;

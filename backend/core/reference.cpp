@@ -199,7 +199,7 @@ std::string nextWeekday(const std::string& day) {
   return next;
 }
 
-ReferenceData::ReferenceData(const std::string& baseDay) {
+ReferenceData::ReferenceData(const std::string& baseDay, int minContracts) {
   exchanges_ = {
       {"S", "上海期货交易所", "SHFE", "0101", true, false, true, false},
       {"D", "大连商品交易所", "DCE", "0201", false, true, true, true},
@@ -211,6 +211,38 @@ ReferenceData::ReferenceData(const std::string& baseDay) {
   const int base = std::atoi(baseDay.c_str());
   const int baseYear = base / 10000;
   const int baseMonth = base / 100 % 100;
+  std::vector<int> lastMonth;  // per product: the farthest month listed, counted from year 0
+  std::vector<int> listedMonths;  // per product: how many months it lists
+  auto addContract = [this, &lastMonth, &listedMonths](const ProductSpec& row, int productIndex, int m) {
+    const Product& p = products_[productIndex];
+    const int year = m / 12;
+    const int month = m % 12 + 1;
+    Contract c;
+    c.code = contractCode(row, p.naming, year, month);
+    if (contractByCode_.count(c.code) != 0) return false;  // a one-digit year came round
+    char name[64];
+    std::snprintf(name, sizeof name, "%s%02d%02d", row.name, year % 100, month);
+    c.name = name;
+    c.product = productIndex;
+    c.exchange = p.exchange;
+    c.deliveryMonth = year * 100 + month;
+    if (row.kind == 1) {
+      c.lastTradingDay = nthWeekday(year, month, 5, 3);
+    } else if (row.kind == 2) {
+      c.lastTradingDay = nthWeekday(year, month, 5, 2);
+    } else {
+      char day[16];
+      std::snprintf(day, sizeof day, "%04d%02d15", year, month);
+      c.lastTradingDay = day;
+    }
+    // A little contango from month to month.
+    c.initialPrice = roundToTick(static_cast<double>(p.basePrice) * (1.0 + 0.002 * listedMonths[productIndex]), p.tick);
+    ++listedMonths[productIndex];
+    lastMonth[productIndex] = m;
+    contractByCode_[c.code] = static_cast<int>(contracts_.size());
+    contracts_.push_back(c);
+    return true;
+  };
   for (const ProductSpec& row : kProducts) {
     Product p;
     p.code = row.code;
@@ -251,33 +283,9 @@ ReferenceData::ReferenceData(const std::string& baseDay) {
         if (k % 12 % 3 == 2) months.push_back(k);
       }
     }
-    int offset = 0;
-    for (int m : months) {
-      const int year = m / 12;
-      const int month = m % 12 + 1;
-      Contract c;
-      c.code = contractCode(row, p.naming, year, month);
-      char name[64];
-      std::snprintf(name, sizeof name, "%s%02d%02d", row.name, year % 100, month);
-      c.name = name;
-      c.product = productIndex;
-      c.exchange = p.exchange;
-      c.deliveryMonth = year * 100 + month;
-      if (row.kind == 1) {
-        c.lastTradingDay = nthWeekday(year, month, 5, 3);
-      } else if (row.kind == 2) {
-        c.lastTradingDay = nthWeekday(year, month, 5, 2);
-      } else {
-        char day[16];
-        std::snprintf(day, sizeof day, "%04d%02d15", year, month);
-        c.lastTradingDay = day;
-      }
-      // A little contango from month to month.
-      c.initialPrice = roundToTick(static_cast<double>(p.basePrice) * (1.0 + 0.002 * offset), p.tick);
-      ++offset;
-      contractByCode_[c.code] = static_cast<int>(contracts_.size());
-      contracts_.push_back(c);
-    }
+    lastMonth.push_back(0);
+    listedMonths.push_back(0);
+    for (int m : months) addContract(row, productIndex, m);
   }
 
   // Strategies: calendar and inter-commodity spreads on the exchanges that list them.
@@ -343,6 +351,18 @@ ReferenceData::ReferenceData(const std::string& baseDay) {
           addCombined(pair.exchange, pair.strategy, x, y);
         }
       }
+    }
+  }
+
+  // More contracts asked for: each commodity product in turn lists its next month.
+  const int wanted = minContracts < kMaxContracts ? minContracts : kMaxContracts;
+  for (int round = 0; static_cast<int>(contracts_.size()) < wanted && round < 1200; ++round) {
+    for (std::size_t k = 0; k < products_.size() && static_cast<int>(contracts_.size()) < wanted; ++k) {
+      const ProductSpec& row = kProducts[k];
+      if (row.kind != 0 || (row.months & kAll) == 0) continue;
+      int m = lastMonth[k] + 1;
+      while ((row.months & (1u << (m % 12))) == 0) ++m;
+      if (!addContract(row, static_cast<int>(k), m)) lastMonth[k] = m;  // skipped, not listed
     }
   }
 }

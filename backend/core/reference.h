@@ -1,6 +1,7 @@
 // Market reference data: the Chinese futures exchanges, their products with the real
-// tick sizes and contract multipliers, the listed months, the combination strategies and
-// the combined contracts. Generated from the day the database was created, so that the
+// tick sizes and contract multipliers, the listed months (and, for tests and benchmarks of
+// many contracts, months farther out), the combination strategies and the combined
+// contracts. Generated from the day the database was created, so that the
 // same contracts exist after every restart.
 #pragma once
 
@@ -79,8 +80,12 @@ struct CombinedContract {
 
 class ReferenceData {
  public:
-  // Builds everything for contracts listed on the given day (YYYYMMDD).
-  explicit ReferenceData(const std::string& baseDay);
+  // Builds everything for contracts listed on the given day (YYYYMMDD). With minContracts
+  // above what the exchanges list, the commodity products list months farther out, in
+  // turn, until there are that many contracts (at most kMaxContracts); the listed
+  // contracts and the combined contracts stay what they are without it.
+  explicit ReferenceData(const std::string& baseDay, int minContracts = 0);
+  static constexpr int kMaxContracts = 20000;
 
   const std::vector<Exchange>& exchanges() const { return exchanges_; }
   const std::vector<Product>& products() const { return products_; }

@@ -116,6 +116,10 @@ int main(int argc, char** argv) {
       ->capture_default_str();
   serve->add_option("--heartbeat", so.engine.heartbeatSeconds, "heartbeat interval in seconds")->capture_default_str();
   serve->add_option("--seed", so.engine.seed, "seed of the market's random walk")->capture_default_str();
+  serve->add_option("--contracts", so.engine.contracts,
+                    "a new database lists at least this many contracts (commodity months farther out)")
+      ->check(CLI::Range(0, ReferenceData::kMaxContracts))
+      ->capture_default_str();
   serve->add_option("--log-level", level, "trace, debug, info, warn, error")->capture_default_str();
   serve->add_flag("--no-demo", noDemo, "a new database gets no demo account");
   int webPort = 17080;

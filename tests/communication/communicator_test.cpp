@@ -5,6 +5,7 @@
 
 #include <chrono>
 #include <cstring>
+#include <functional>
 #include <mutex>
 #include <regex>
 #include <string>
@@ -311,6 +312,65 @@ TEST_F(CommunicationTest, ARequestEndsWithTheDropThatInterruptsIt) {
   char err[1024] = "";
   EXPECT_EQ(comm::DoFunction(bus, record.get(), err, sizeof err), 0);
   EXPECT_STREQ(err, "查询合约时，交易网关：服务器关闭了连接！");
+}
+
+TEST_F(CommunicationTest, ABrokenStreamEndsTheWaitingRequestAndTheGatewayComesBack) {
+  // Long enough that a request ended by its time limit shows in the message.
+  options.requestTimeoutMs = 30000;
+  Start();
+  struct Case {
+    const char* what;
+    std::function<std::string(uint32_t number)> bytes;  // what the server sends instead of the answer
+    bool thenClose;
+    const char* error;
+  } const cases[] = {
+      {"an answer cut off as the connection closes",
+       [](uint32_t n) { return comm_core::EncodeFrame(FrameType::Answer, n, "A|5008|1|Y|0|\n").substr(0, 17); },
+       true, "查询合约时，交易网关：服务器关闭了连接！"},
+      {"a header with its reserved word set",
+       [](uint32_t n) {
+         std::string frame = comm_core::EncodeFrame(FrameType::Answer, n, "A|5008|1|Y|0|\n");
+         frame[6] = 1;
+         return frame;
+       },
+       false, "查询合约时，交易网关：收到无效的数据帧！"},
+      {"a body longer than the server may send",
+       [](uint32_t n) {
+         std::string frame = comm_core::EncodeFrame(FrameType::Answer, n, "A|5008|1|Y|0|\n");
+         frame[0] = '\x7f';
+         return frame;
+       },
+       false, "查询合约时，交易网关：收到无效的数据帧！"},
+  };
+  bool loggedIn = false;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    ServeTrading([](int) { return LoginAnswer("S1"); }, [&c](Connection& connection, const Frame& frame) {
+      connection.SendRaw(c.bytes(frame.header.number));
+      if (c.thenClose) connection.Close();
+    });
+    if (!loggedIn) {
+      ASSERT_EQ(LoginTrading(), 1);
+      loggedIn = true;
+    }
+    ASSERT_TRUE(WaitUntil([&] { return communicator->TradingGateway().Connected(); }));
+    const int accepted = trading.Accepted();
+    char err[1024] = "";
+    {
+      requests::OwnedRecord record(bus, MakeRecord({"5008", "S1"}, "查询合约"));
+      EXPECT_EQ(comm::DoFunction(bus, record.get(), err, sizeof err), 0);
+      EXPECT_STREQ(err, c.error);
+      EXPECT_EQ(record.get()->replyHead, nullptr) << "nothing of the broken frame is handed on";
+    }
+    EXPECT_EQ(communicator->Queued(), 0u);
+    // The gateway connects and logs in again by itself; the next request is answered.
+    ServeTrading([](int) { return LoginAnswer("S1"); }, [](Connection& connection, const Frame& frame) {
+      connection.Send(FrameType::Answer, frame.header.number, "A|5008|1|Y|0|\n");
+    });
+    ASSERT_TRUE(WaitUntil([&] { return trading.Accepted() > accepted && communicator->TradingGateway().Connected(); }));
+    requests::OwnedRecord record(bus, MakeRecord({"5008", "S1"}, "查询合约"));
+    EXPECT_EQ(comm::DoFunction(bus, record.get(), err, sizeof err), 1) << err;
+  }
 }
 
 TEST_F(CommunicationTest, PushesWaitInOrderAndASequenceIsHandedOnOnce) {

@@ -5,11 +5,14 @@
 # user would (login window, the first login's forced password changes, the start-up
 # dialogs) until the main window shows both gateways connected. A probe module inside the
 # client then shows a contract in the watch-list (its quote arrives and is reported
-# changed) and inserts an order (its report reaches the order table). The back end is then
-# killed (both gateways shown disconnected), the day settled on its database (the order is
-# cancelled) and the back end restarted on the same ports: both gateways reconnect by
-# themselves and the cancellation report arrives, none missing; closing the main window logs out with the online time and
-# ends the account's session on the server.
+# changed), inserts an order (its report reaches the order table) and buys a lot at the
+# ask (its deal report reaches the deal table, the position it opens the position table,
+# and the back end holds both). The back end is then killed (both gateways shown
+# disconnected; its database still holds the position), the day settled on its database
+# (the resting order is cancelled) and the back end restarted on the same ports: both
+# gateways reconnect by themselves and the cancellation report arrives, none missing;
+# closing the main window logs out with the online time and ends the account's session
+# on the server.
 # Usage: client_login_test.sh BACKEND WIN_BUILD_DIR   (inside a display, with the prefix
 # in QUORVEL_WINEPREFIX32). Exit code 0 when every check passed. QUORVEL_E2E_ORDERS=N has
 # the probe measure N more order round trips (bench/e2e/order_round_trip).
@@ -25,8 +28,6 @@ check() {  # description command...
   local what=$1; shift
   if "$@"; then echo "ok: $what"; else echo "FAILED: $what"; failures=$((failures + 1)); fi
 }
-server=""
-client=""
 cleanup() {
   [ -n "$client" ] && kill "$client" 2>/dev/null
   [ -n "$server" ] && kill "$server" 2>/dev/null
@@ -34,28 +35,7 @@ cleanup() {
   rm -rf "$work"
 }
 trap cleanup EXIT
-serve() {  # trading-port quote-port: the back end on those ports (0: free ones)
-  rm -f "$work/data/server.ports"
-  "$backend" --data "$work/data" serve --trading-port "$1" --quote-port "$2" --admin-port 0 \
-    --web-port -1 --schedule always --log-level warn >>"$work/backend.log" 2>&1 &
-  server=$!
-  for _ in $(seq 1 100); do
-    grep -q '^admin ' "$work/data/server.ports" 2>/dev/null && break
-    sleep 0.1
-  done
-}
-# Where the 32-bit programs run under the CPU emulation (a 64-bit prefix, see
-# cmake/wine-run.sh) every step takes many times longer: so do the time limits.
-scale=1
-if grep -q '^#arch=win64' "${QUORVEL_WINEPREFIX32:-$HOME/.wine-quorvel32}/system.reg" 2>/dev/null; then
-  scale=10
-fi
-driver() {  # client_driver's arguments; its lines in UTF-8, also in driver.log. A driver
-  # that hangs is ended after two minutes (its own time limits are shorter).
-  (cd "$work/client" && timeout $((120 * scale)) "$root/cmake/wine-run.sh" 32 "$build/testbin/client_driver.exe" "$@") 2>&1 \
-    | tr -d '\r' | iconv -c -f GBK -t UTF-8 | tee -a "$work/driver.log"
-  return "${PIPESTATUS[0]}"
-}
+source "$root/tests/e2e/client_world.sh"
 
 probe() {  # go result log: starts a step of the probe module, waits up to 40 s for its
   # lines and keeps them (UTF-8) in $work/probe.<log>
@@ -69,27 +49,18 @@ probe() {  # go result log: starts a step of the probe module, waits up to 40 s 
 
 # 1. The back end on free ports; always open.
 serve 0 0
-trading=$(awk '$1 == "trading" {print $2}' "$work/data/server.ports" 2>/dev/null)
-quote=$(awk '$1 == "quote" {print $2}' "$work/data/server.ports" 2>/dev/null)
 check "the back end runs (trading $trading, quote $quote)" test -n "$trading" -a -n "$quote"
 [ -n "$trading" ] || cat "$work/backend.log"
 
-# 2. The program directory, its server group pointing at that back end.
-cp -a "$build/dist" "$work/client"
-rm -rf "$work/client/Log" "$work/client/Config/Common/Login.ini"
-# The probe module (tests/win32/e2e/probe_module.cpp) joins the client's modules.
+# 2. The program directory, its server group pointing at that back end, with the probe
+# module (tests/win32/e2e/probe_module.cpp) among the client's modules.
+program_directory
 cp "$build/testmods/E2EProbe.dll" "$work/client/Dlls/"
 sed -i 's/^Count=4\r\?$/Count=5\r/' "$work/client/Config/Common/ModelDll.ini"
 printf 'Module5=Dlls\\E2EProbe.dll\r\n' >>"$work/client/Config/Common/ModelDll.ini"
-printf '[ServerSet]\r\nCount=1\r\nDefault=1\r\n[Server1]\r\nName=e2e\r\nServerText=E2E\r\nServerNumber=1\r\nTradingHost=127.0.0.1\r\nTradingPort=%s\r\nQuoteHost=127.0.0.1\r\nQuotePort=%s\r\n' \
-  "$trading" "$quote" >"$work/client/Config/Common/ServerSet.dat"
 
-# 3. The client, and the driver acting as its user. The prefix's services are started
-# first, so that the two programs do not race to start them.
-export QUORVEL_DIST="$work/client"
-(cd "$work/client" && timeout $((60 * scale)) "$root/cmake/wine-run.sh" 32 cmd /c exit) </dev/null >/dev/null 2>&1
-(cd "$work/client" && exec "$root/cmake/wine-run.sh" 32 Carvost.exe) >/dev/null 2>&1 &
-client=$!
+# 3. The client, and the driver acting as its user.
+start_client
 check "logged in up to the main window" driver login 8001 888888 a88888 $((90 * scale))
 check "through the login window" grep -q '^login window: 8001' "$work/driver.log"
 check "with the first login's two password changes" test "$(grep -c '^password change' "$work/driver.log")" -eq 2
@@ -110,14 +81,27 @@ check "the subscribed quote arrived in the watch-list and was reported changed" 
 check "the order was accepted by the back end" grep -q '^insert A|5001|[0-9]*|Y|' "$work/probe.log"
 check "its order report reached the global-data module's order table" \
   grep -qE '^order rows 0 -> [1-9]' "$work/probe.log"
+check "the marketable order was accepted by the back end" grep -q '^fill insert A|5001|[0-9]*|Y|' "$work/probe.log"
+fill=$(sed -n 's/^fill insert A|5001|[0-9]*|Y|\([0-9]*\)|.*/\1/p' "$work/probe.log")
+contract=$(sed -n 's/^position \([^ ]*\) long .*/\1/p' "$work/probe.log")
+fill=${fill:-none} contract=${contract:-none}
+check "its deal report reached the deal table (one fill of one lot)" \
+  grep -qE "^deal rows 1 of order $fill: volume 1 price [1-9][0-9.]*\$" "$work/probe.log"
+check "the position it opened reached the position table" grep -qE '^position [^ ]+ long 0 -> 1$' "$work/probe.log"
+check "the filled order's row shows it complete" grep -q '^fill order state c ' "$work/probe.log"
 account=$("$backend" --data "$work/data" account show 8001 2>&1)
-check "the back end holds the open order" grep -q 'e2e' <<<"$account"
+check "the back end holds the resting order" grep -q 'e2e' <<<"$account"
+check "the back end holds the filled order" grep -qE "^  order [^|]*\|[^|]*\|$fill\|$contract\|[^|]*\|c\|" <<<"$account"
+check "the back end holds the position" grep -qE "^  position [^|]*\|[^|]*\|$contract\|[^|]*\|1\|" <<<"$account"
 
 # 5. The back end dies and comes back on the same ports: the client reconnects alone.
 kill -9 "$server" 2>/dev/null
 wait "$server" 2>/dev/null
 server=""
 check "the client shows both gateways lost" driver status "!交易: 已连接" "!行情: 已连接" $((20 * scale))
+account=$("$backend" --data "$work/data" account show 8001 2>&1)
+check "the killed back end's database holds the position" \
+  grep -qE "^  position [^|]*\|[^|]*\|$contract\|[^|]*\|1\|" <<<"$account"
 # Meanwhile the operator settles the day on the database: the open order is cancelled, its
 # cancellation report waits for the client's next login.
 "$backend" --data "$work/data" clock settle >>"$work/backend.log" 2>&1

@@ -369,6 +369,56 @@ TEST_F(ProtocolTest, QuotePortServesRegisteredContracts) {
   for (const Pushed& p : q.pushes) EXPECT_EQ(Field(p.line, qf::kContract), m) << "only what was registered";
 }
 
+// "serve --contracts N": a new database lists N contracts, the exchanges' own first and
+// then months farther out, every one of them tradable, and keeps them: a restart without
+// the option serves the same contracts and the orders on them.
+TEST(ManyContracts, ANewDatabaseServesAndKeepsTheContractsAskedFor) {
+  namespace cc = vocabulary::contract_column;
+  TempFolder folder;
+  const backend::ReferenceData listed(backend::ScaledClock("", 1).now().date);
+  constexpr std::size_t kWanted = 5000;
+  std::vector<std::string> codes;
+  std::string order;
+  {
+    ServerProcess process(folder.path(), {"--contracts", std::to_string(kWanted)});
+    ASSERT_TRUE(process.started());
+    TestClient c;
+    ASSERT_TRUE(c.Connect(process.tradingPort()));
+    ASSERT_EQ(Field(c.Login("8001", "888888"), vocabulary::reply_field::kStatus), "Y");
+    const Answer contracts = c.Request(fn::kContracts, {"", "", ""});
+    ASSERT_TRUE(contracts.ok()) << contracts.status;
+    ASSERT_EQ(contracts.rows.size(), kWanted);
+    std::set<std::string> unique;
+    for (const std::string& row : contracts.rows) {
+      codes.push_back(Column(row, cc::kContract));
+      unique.insert(codes.back());
+    }
+    EXPECT_EQ(unique.size(), kWanted) << "no code twice";
+    for (std::size_t i = 0; i < listed.contracts().size(); ++i) {
+      ASSERT_EQ(codes[i], listed.contracts()[i].code) << "the exchanges' own listing comes first, unchanged";
+    }
+    // The last one, a month far out, takes an order.
+    const std::string& last = contracts.rows.back();
+    const Answer placed = c.Request(fn::kInsertOrder, {Column(last, cc::kExchangeCode), codes.back(), "0", "0", "0",
+                                                       Column(last, cc::kLowerLimit), "1", "1", "", "far"});
+    ASSERT_TRUE(placed.ok()) << placed.status;
+    order = placed.field(5);
+    process.Kill();
+  }
+  ServerProcess process(folder.path());
+  ASSERT_TRUE(process.started());
+  TestClient c;
+  ASSERT_TRUE(c.Connect(process.tradingPort()));
+  ASSERT_EQ(Field(c.Login("8001", "888888"), vocabulary::reply_field::kStatus), "Y");
+  const Answer contracts = c.Request(fn::kContracts, {"", "", ""});
+  ASSERT_EQ(contracts.rows.size(), kWanted) << "kept with the database";
+  EXPECT_EQ(Column(contracts.rows.back(), cc::kContract), codes.back());
+  const Answer orders = c.Request(fn::kQueryOrders, {""});
+  ASSERT_EQ(orders.rows.size(), 1u) << orders.status;
+  EXPECT_EQ(Column(orders.rows[0], oc::kOrderNumber), order);
+  EXPECT_EQ(Column(orders.rows[0], oc::kContract), codes.back());
+}
+
 TEST_F(ProtocolTest, ATradingDayOnAFastClock) {
   options.engine.schedule = backend::Schedule::Exchange;
   const std::string day = backend::nextWeekday(backend::ScaledClock("", 1).now().date);

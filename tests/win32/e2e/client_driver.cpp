@@ -1,7 +1,8 @@
 // Drives a running client the way a user would, from a process of its own:
 //   login: fills the login window and logs in, answers the session's start-up dialogs
 //          (message boxes, the forced password changes, notices and bulletins) and waits
-//          for the main window;
+//          for the main window (and says how long after the last click on the login
+//          window's button it appeared: bench/e2e);
 //   status: waits until the main window shows the two gateways' connection texts given;
 //   close: closes the main window (the host logs out) and waits for the program's end.
 // Prints one line per step; exit code 0 when done, 1 on timeout, 2 on bad arguments.
@@ -26,6 +27,7 @@ struct Driver {
   // again (its entries were refused, or a message was missed).
   std::map<HWND, DWORD> handled;
   HWND mainWindow = nullptr;
+  DWORD loginClicked = 0;  // tick count of the last click on the login button
 };
 
 void Type(HWND edit, const std::string& text) {
@@ -44,6 +46,7 @@ void Act(Driver& driver, HWND window) {
     Type(item(IDC_LOGIN_ACCOUNT), driver.account);
     Type(item(IDC_LOGIN_PASSWORD), driver.password);
     Click(item(IDC_LOGIN_OK));
+    driver.loginClicked = ::GetTickCount();
   } else if (item(IDC_OLD_PASSWORD) != nullptr) {
     std::printf("password change: %s\n", caption.c_str());
     Type(item(IDC_OLD_PASSWORD), driver.password);
@@ -117,7 +120,8 @@ int Login(int argc, char** argv) {
     driver.mainWindow = nullptr;
     ::EnumWindows(&Visit, reinterpret_cast<LPARAM>(&driver));
     if (driver.mainWindow != nullptr) {
-      std::printf("main window\n");
+      std::printf("main window %lu ms after the login\n",
+                  static_cast<unsigned long>(::GetTickCount() - driver.loginClicked));
       return 0;
     }
     ::Sleep(200);

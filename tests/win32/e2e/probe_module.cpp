@@ -9,14 +9,18 @@
 //      "_Communication" "_DoFunction" and waits for its order report to reach the
 //      global-data module's order table through the host's push pump (with "orders N" in
 //      the go file, N more orders measure the round trip: bench/e2e);
+//   3. buys one lot at the upper limit, which takes the book's ask at once, and waits for
+//      its deal report to reach the deal table and the position it opens to reach the
+//      position table;
 // and writes what it saw, one line a step, to e2e_probe_result.txt. When e2e_probe_go2.txt
-// appears (the back end was down meanwhile and cancelled the order), it waits for the
-// order row's state to change, which only the replayed cancellation report can do, and
-// writes the states to e2e_probe_result2.txt.
+// appears (the back end was down meanwhile and cancelled the resting order), it waits for
+// that order row's state to change, which only the replayed cancellation report can do,
+// and writes the states to e2e_probe_result2.txt.
 #include <windows.h>
 
 #include <algorithm>
 #include <cstdio>
+#include <cstdlib>
 #include <string>
 #include <vector>
 
@@ -42,7 +46,7 @@ DWORD g_uiThread = 0;
 BusEntry Hub() { return g_bus.Link().hubDoDataTransfer; }
 
 struct Contract {
-  std::string exchange, code, lowerLimit;
+  std::string exchange, code, lowerLimit, upperLimit;
 };
 
 bool FirstContract(Contract* contract) {
@@ -53,6 +57,7 @@ bool FirstContract(Contract* contract) {
   contract->exchange = requests::SlotOf(row, col::kExchangeCode);
   contract->code = requests::SlotOf(row, col::kContract);
   contract->lowerLimit = requests::SlotOf(row, col::kLowerLimit);
+  contract->upperLimit = requests::SlotOf(row, col::kUpperLimit);
   requests::freeRows(Hub(), row);
   return true;
 }
@@ -71,15 +76,49 @@ uint64_t ChangedQuotes() {
 }
 
 // The order row's state code and text ("" when there is no row).
-std::string OrderState() {
-  void* rows = nullptr;
-  if (gdata::GetTableRecord(Hub(), "_TableQueryOrder", {}, &rows) != 1 || rows == nullptr) return "";
-  auto* row = static_cast<requests::FieldRow*>(rows);
+std::string OrderState(const std::string& number) {
   namespace col = vocabulary::order_column;
+  void* rows = nullptr;
+  if (gdata::GetTableRecord(Hub(), "_TableQueryOrder", {{col::kOrderNumber, number.c_str()}}, &rows) != 1 ||
+      rows == nullptr)
+    return "";
+  auto* row = static_cast<requests::FieldRow*>(rows);
   const std::string state = std::string(requests::SlotOf(row, col::kState)) + " " +
                             requests::SlotOf(row, col::kStateText);
   requests::freeRows(Hub(), row);
   return state;
+}
+
+// The deal rows of an order: "volume V price P" of the first, and how many there are.
+std::string DealOf(const std::string& number, int* count) {
+  namespace col = vocabulary::deal_column;
+  *count = 0;
+  void* rows = nullptr;
+  if (gdata::GetTableRecord(Hub(), "_TableQueryDeal", {{col::kOrderNumber, number.c_str()}}, &rows) != 1 ||
+      rows == nullptr)
+    return "";
+  auto* first = static_cast<requests::FieldRow*>(rows);
+  for (auto* row = first; row != nullptr; row = row->next) ++*count;
+  const std::string deal = std::string("volume ") + requests::SlotOf(first, col::kVolume) + " price " +
+                           requests::SlotOf(first, col::kPrice);
+  requests::freeRows(Hub(), first);
+  return deal;
+}
+
+// The long position held in a contract (not the subtotal row): its volume, 0 for none.
+int LongPosition(const std::string& contract) {
+  namespace col = vocabulary::position_column;
+  void* rows = nullptr;
+  if (gdata::GetTableRecord(Hub(), "_TableQueryPosition", {{col::kContract, contract.c_str()}, {col::kSide, "0"}},
+                            &rows) != 1)
+    return 0;
+  int volume = 0;
+  for (auto* row = static_cast<requests::FieldRow*>(rows); row != nullptr; row = row->next) {
+    if (std::string(requests::SlotOf(row, col::kExchangeName)) == col::kBuySubtotal) continue;
+    volume += std::atoi(requests::SlotOf(row, col::kBuyVolume));
+  }
+  requests::freeRows(Hub(), static_cast<requests::FieldRow*>(rows));
+  return volume;
 }
 
 int OrderRows() {
@@ -91,8 +130,8 @@ int OrderRows() {
   return count;
 }
 
-// The insert's status line, or the error.
-std::string InsertOrder(const Contract& contract) {
+// The insert's status line, or the error: a buy of one lot at the price, opening.
+std::string InsertOrder(const Contract& contract, const std::string& price) {
   requests::LoginInfo info{};
   requests::readLoginInfo(Hub(), &info);
   requests::CRequestCommand command(Hub());
@@ -102,7 +141,7 @@ std::string InsertOrder(const Contract& contract) {
   for (const char* text : {info.sessionCode, info.loginFormCode, info.accountId, info.tradePassword})
     items.Add(text);
   for (const std::string& text : {contract.exchange, contract.code, std::string("0"), std::string("0"),
-                                  std::string("0"), contract.lowerLimit, std::string("1"), std::string("1"),
+                                  std::string("0"), price, std::string("1"), std::string("1"),
                                   std::string(""), std::string("e2e")})
     items.Add(text.c_str());
   if (command.add(items, true) == 0) return "request not built";
@@ -152,7 +191,7 @@ void MeasureRoundTrips(FILE* out, const Contract& contract, int orders) {
     const int before = OrderRows();
     LARGE_INTEGER start, answer, report;
     ::QueryPerformanceCounter(&start);
-    const std::string status = InsertOrder(contract);
+    const std::string status = InsertOrder(contract, contract.lowerLimit);
     ::QueryPerformanceCounter(&answer);
     if (!WaitFor([&] { return OrderRows() > before; }, 5, 1)) {
       std::fprintf(out, "order %d: no report (insert %s)\n", i + 1, status.c_str());
@@ -178,16 +217,22 @@ int OrdersAsked() {
   return orders;
 }
 
-void Run(FILE* out) {
+// The order number of an insert's status line (field 5).
+std::string OrderNumberOf(const std::string& status) {
+  return status.rfind("A|", 0) == 0 ? requests::field(status.c_str(), 5) : std::string();
+}
+
+// Returns the resting order's number.
+std::string Run(FILE* out) {
   Contract contract;
   if (!FirstContract(&contract)) {
     std::fprintf(out, "no contract\n");
-    return;
+    return "";
   }
   localdata::GlobalTableSet* set = TableSet();
   if (set == nullptr) {
     std::fprintf(out, "no table set\n");
-    return;
+    return "";
   }
   // 1. The watch-list shows the contract; the host subscribes it.
   localdata::QuoteRecord& record = set->watchList.quotes[0];
@@ -203,17 +248,34 @@ void Run(FILE* out) {
   std::fflush(out);
   // 2. A resting buy order; its report comes back through the push pump.
   const int before = OrderRows();
-  const std::string status = InsertOrder(contract);
+  const std::string status = InsertOrder(contract, contract.lowerLimit);
   std::fprintf(out, "insert %s\n", status.c_str());
   std::fflush(out);
   WaitFor([&] { return OrderRows() > before; }, 15);
   std::fprintf(out, "order rows %d -> %d\n", before, OrderRows());
+  std::fflush(out);
+  // 3. A buy at the upper limit fills at the ask: the deal and the position come back.
+  const int held = LongPosition(contract.code);
+  const std::string fill = InsertOrder(contract, contract.upperLimit);
+  const std::string fillNumber = OrderNumberOf(fill);
+  std::fprintf(out, "fill insert %s\n", fill.c_str());
+  std::fflush(out);
+  int deals = 0;
+  std::string deal;
+  if (!fillNumber.empty()) WaitFor([&] { return !(deal = DealOf(fillNumber, &deals)).empty(); }, 15);
+  std::fprintf(out, "deal rows %d of order %s: %s\n", deals, fillNumber.c_str(), deal.c_str());
+  int holding = held;
+  WaitFor([&] { return (holding = LongPosition(contract.code)) > held; }, 5);
+  std::fprintf(out, "position %s long %d -> %d\n", contract.code.c_str(), held, holding);
+  std::fprintf(out, "fill order state %s\n", OrderState(fillNumber).c_str());
+  std::fflush(out);
   if (const int orders = OrdersAsked(); orders > 0) MeasureRoundTrips(out, contract, orders);
+  return OrderNumberOf(status);
 }
 
-void RunAfterRestart(FILE* out, const std::string& before) {
-  std::string now = OrderState();
-  WaitFor([&] { return (now = OrderState()) != before; }, 20);
+void RunAfterRestart(FILE* out, const std::string& number, const std::string& before) {
+  std::string now = OrderState(number);
+  WaitFor([&] { return (now = OrderState(number)) != before; }, 20);
   std::fprintf(out, "order state %s -> %s\n", before.c_str(), now.c_str());
 }
 
@@ -234,10 +296,11 @@ void Report(const char* name, Step step) {
 
 DWORD WINAPI Worker(LPVOID) {
   WaitForFile("e2e_probe_go.txt");
-  Report("e2e_probe_result.txt", [](FILE* out) { Run(out); });
-  const std::string before = OrderState();
+  std::string resting;
+  Report("e2e_probe_result.txt", [&](FILE* out) { resting = Run(out); });
+  const std::string before = OrderState(resting);
   WaitForFile("e2e_probe_go2.txt");
-  Report("e2e_probe_result2.txt", [&](FILE* out) { RunAfterRestart(out, before); });
+  Report("e2e_probe_result2.txt", [&](FILE* out) { RunAfterRestart(out, resting, before); });
   // The library stays loaded while this thread runs; the thread gives it back as it ends.
   HMODULE self = nullptr;
   ::GetModuleHandleExA(GET_MODULE_HANDLE_EX_FLAG_FROM_ADDRESS | GET_MODULE_HANDLE_EX_FLAG_UNCHANGED_REFCOUNT,
