@@ -64,9 +64,13 @@ printf 'damaged' >"$dir/Zembra.EXE"
 check "the user's configuration kept on upgrade" grep -q 'UserSetting=kept' "$dir/Config/Common/Launcher.ini"
 check "a damaged program restored on upgrade" test "$(head -c 2 "$dir/Zembra.EXE")" = "MZ"
 
-# The uninstaller copies itself away and removes everything but the configuration.
+# The uninstaller copies itself away and removes everything but the configuration. A
+# program of the installation still running would keep its file: none is left by then.
+# Under the 32-bit emulation the uninstaller takes far longer than the 20 s once allowed.
+end_leftovers
+sleep 1
 "$run" 32 "C:\\$name\\uninstall.exe" /S </dev/null >/dev/null 2>&1
-for _ in $(seq 1 100); do
+for _ in $(seq 1 1500); do
   [ ! -e "$dir/uninstall.exe" ] && [ ! -e "$dir/Quorvel.exe" ] && break
   sleep 0.2
 done
