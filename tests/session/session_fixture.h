@@ -15,6 +15,7 @@
 #include "bus/host_bus.h"
 #include "session/platform.h"
 #include "session/session.h"
+#include "tests/kit/bootstrap_replies.h"
 #include "tests/kit/call_sequence.h"
 #include "tests/kit/fake_communication.h"
 #include "tests/kit/fake_global_data.h"
