@@ -13,12 +13,14 @@ if [ "$bits" = 64 ]; then
   wine=/usr/lib/wine/wine64
 else
   # The shipped 32-bit build. Its prefix is a 32-bit one where the machine runs 32-bit
-  # code, otherwise a 64-bit one whose loader starts 32-bit programs through Wine's
-  # 32-bit loader under the CPU emulation (see scripts/setup).
+  # code, otherwise a 64-bit one, where Wine's 32-bit loader runs the program under the CPU
+  # emulation (see scripts/setup). The 32-bit loader is started directly: through the
+  # 64-bit one, a helper process (start.exe) starts the program and now and then waited
+  # for good on a program that had already done its work.
   export WINEPREFIX="${QUORVEL_WINEPREFIX32:-$HOME/.wine-quorvel32}"
   if grep -q '^#arch=win64' "$WINEPREFIX/system.reg" 2>/dev/null; then
     export WINEARCH=win64
-    wine=/usr/lib/wine/wine64
+    wine=/usr/lib/wine/wine
   else
     export WINEARCH=win32
     wine=wine

@@ -26,10 +26,10 @@ serve() {  # trading-port quote-port [serve options]: the back end on those port
 }
 
 # Where the 32-bit programs run under the CPU emulation (a 64-bit prefix, see
-# cmake/wine-run.sh) every step takes many times longer: so do the time limits.
+# cmake/wine-run.sh) every step takes longer: so do the time limits.
 scale=1
 if grep -q '^#arch=win64' "${QUORVEL_WINEPREFIX32:-$HOME/.wine-quorvel32}/system.reg" 2>/dev/null; then
-  scale=10
+  scale=3
 fi
 
 program_directory() {  # the program directory in $work/client, its server group that back end
