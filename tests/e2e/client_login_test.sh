@@ -11,8 +11,9 @@
 # disconnected; its database still holds the position), the day settled on its database
 # (the resting order is cancelled) and the back end restarted on the same ports: both
 # gateways reconnect by themselves and the cancellation report arrives, none missing;
-# closing the main window logs out with the online time and ends the account's session
-# on the server.
+# a relogin asked inside the client ends it and a fresh process logs in with the form the
+# user gave, without the password on its command line or in the hand-over file; closing the
+# main window logs out with the online time and ends the account's session on the server.
 # Usage: client_login_test.sh BACKEND WIN_BUILD_DIR   (inside a display, with the prefix
 # in QUORVEL_WINEPREFIX32). Exit code 0 when every check passed. QUORVEL_E2E_ORDERS=N has
 # the probe measure N more order round trips (bench/e2e/order_round_trip).
@@ -113,7 +114,26 @@ probe go2 result2 log2
 check "the cancellation reported while the client was away reached the order table" \
   bash -c "grep -q '^order state ' '$work/probe.log2' && ! grep -qE '^order state (.*) -> \1\$' '$work/probe.log2'"
 
-# 6. The user closes the main window: logout, online time, session gone.
+# 6. A relogin asked inside the client (as the main window's menu does): the user logs in
+# again in the login window, the client ends and a fresh process logs in with that form
+# without a login window of its own; neither its command line nor the hand-over file holds
+# the password. The fresh process's probe waits for a go file that never comes.
+rm -f "$work/client/e2e_probe_go.txt" "$work/client/e2e_probe_go2.txt"
+echo >"$work/client/e2e_probe_go3.txt"
+check "a relogin brings up the main window of a fresh process, the first one ended" \
+  driver relogin 8001 a88888 $((90 * scale))
+tr -d '\r' <"$work/client/e2e_probe_result3.txt" 2>/dev/null | iconv -c -f GBK -t UTF-8 | tee "$work/probe.log3"
+check "the hub took the relogin" grep -q '^relogin 1' "$work/probe.log3"
+check "the fresh process showed no login window" grep -q '^login windows of the new process: 0$' "$work/driver.log"
+check "the fresh process's command line holds the account, not the password" \
+  bash -c "grep -q '^command line of the new process: .*|1|[0-9]*|8001||' '$work/driver.log' &&
+           ! grep -q '^command line of the new process: .*a88888' '$work/driver.log'"
+check "the hand-over file holds no password" bash -c "test -s '$work/client/LoginResult.dat' && ! grep -q a88888 '$work/client/LoginResult.dat'"
+check "both gateways connected after the relogin" driver status "交易: 已连接" "行情: 已连接" $((40 * scale))
+sessions=$("$backend" --data "$work/data" show sessions 2>&1)
+check "the back end holds the account's session after the relogin" grep -q 'trading 8001' <<<"$sessions"
+
+# 7. The user closes the main window: logout, online time, session gone.
 check "the client ended after its main window was closed" driver close $((30 * scale))
 sessions=$("$backend" --data "$work/data" show sessions 2>&1)
 check "the account's trading session ended with the client" bash -c "! grep -q 'trading 8001' <<<'$sessions'"

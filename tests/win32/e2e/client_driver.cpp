@@ -4,9 +4,12 @@
 //          for the main window (and says how long after the last click on the login
 //          window's button it appeared: bench/e2e);
 //   status: waits until the main window shows the two gateways' connection texts given;
+//   relogin: fills the login window a relogin opened and waits for the main window of the
+//            fresh process that logs in, and for the first process's end;
 //   close: closes the main window (the host logs out) and waits for the program's end.
 // Prints one line per step; exit code 0 when done, 1 on timeout, 2 on bad arguments.
 #include <windows.h>
+#include <winternl.h>
 
 #include <cstdio>
 #include <cstdlib>
@@ -23,11 +26,13 @@ struct Driver {
   std::string account;
   std::string password;
   std::string newPassword;
-  // When each window was last acted on: a window still open a while later is acted on
-  // again (its entries were refused, or a message was missed).
+  // When each window was last acted on: a window still open 8 s later is acted on again
+  // (its entries were refused, or a message was missed); a loaded machine can take
+  // seconds to close one.
   std::map<HWND, DWORD> handled;
   HWND mainWindow = nullptr;
   DWORD loginClicked = 0;  // tick count of the last click on the login button
+  std::map<DWORD, int> loginWindows;  // login windows filled, by process
 };
 
 void Type(HWND edit, const std::string& text) {
@@ -43,6 +48,9 @@ void Act(Driver& driver, HWND window) {
   const std::string caption = WindowText(window);
   if (item(IDC_LOGIN_ACCOUNT) != nullptr) {
     std::printf("login window: %s\n", driver.account.c_str());
+    DWORD process = 0;
+    ::GetWindowThreadProcessId(window, &process);
+    ++driver.loginWindows[process];
     Type(item(IDC_LOGIN_ACCOUNT), driver.account);
     Type(item(IDC_LOGIN_PASSWORD), driver.password);
     Click(item(IDC_LOGIN_OK));
@@ -81,7 +89,7 @@ BOOL CALLBACK Visit(HWND window, LPARAM context) {
   if (std::string(className) != "#32770" || !::IsWindowEnabled(window)) return TRUE;
   const DWORD now = ::GetTickCount();
   auto seen = driver.handled.find(window);
-  if (seen != driver.handled.end() && now - seen->second < 3000) return TRUE;
+  if (seen != driver.handled.end() && now - seen->second < 8000) return TRUE;
   driver.handled[window] = now;
   Act(driver, window);
   return TRUE;
@@ -154,6 +162,72 @@ int Status(int argc, char** argv) {
   return 1;
 }
 
+// The command line another process was started with, read from its memory as any program
+// of the same user can.
+std::string CommandLineOf(DWORD processId) {
+  std::string text = "(unreadable)";
+  HANDLE process = ::OpenProcess(PROCESS_QUERY_INFORMATION | PROCESS_VM_READ, FALSE, processId);
+  if (process == nullptr) return text;
+  PROCESS_BASIC_INFORMATION basic{};
+  PEB peb{};
+  RTL_USER_PROCESS_PARAMETERS parameters{};
+  if (::NtQueryInformationProcess(process, ProcessBasicInformation, &basic, sizeof basic, nullptr) == 0 &&
+      ::ReadProcessMemory(process, basic.PebBaseAddress, &peb, sizeof peb, nullptr) &&
+      ::ReadProcessMemory(process, peb.ProcessParameters, &parameters, sizeof parameters, nullptr)) {
+    std::wstring wide(parameters.CommandLine.Length / sizeof(wchar_t), L'\0');
+    if (::ReadProcessMemory(process, parameters.CommandLine.Buffer, wide.data(), parameters.CommandLine.Length,
+                            nullptr)) {
+      text.assign(wide.size() * 2 + 1, '\0');
+      const int length = ::WideCharToMultiByte(CP_ACP, 0, wide.data(), static_cast<int>(wide.size()), text.data(),
+                                               static_cast<int>(text.size()), nullptr, nullptr);
+      text.resize(length > 0 ? length : 0);
+    }
+  }
+  ::CloseHandle(process);
+  return text;
+}
+
+// A relogin asked inside the client (the login window open over the running session):
+// fills the login window, then waits until the main window belongs to another process
+// and the first process has ended. Answers the new process's start-up dialogs too, and
+// counts the login windows it filled (a fresh process that asks again shows a second).
+int Relogin(int argc, char** argv) {
+  if (argc < 4) return 2;
+  HWND first = FindMainWindow();
+  DWORD firstProcess = 0;
+  if (first != nullptr) ::GetWindowThreadProcessId(first, &firstProcess);
+  HANDLE old = firstProcess != 0 ? ::OpenProcess(SYNCHRONIZE, FALSE, firstProcess) : nullptr;
+  if (old == nullptr) {
+    std::printf("no running client\n");
+    return 1;
+  }
+  Driver driver;
+  driver.account = argv[2];
+  driver.password = argv[3];
+  driver.newPassword = argv[3];
+  const DWORD limit = (argc > 4 ? std::atoi(argv[4]) : 120) * 1000u;
+  const DWORD start = ::GetTickCount();
+  int result = 1;
+  while (::GetTickCount() - start < limit) {
+    ::EnumWindows(&Visit, reinterpret_cast<LPARAM>(&driver));
+    DWORD process = 0;
+    if (HWND main = FindMainWindow()) ::GetWindowThreadProcessId(main, &process);
+    if (process != 0 && process != firstProcess &&
+        ::WaitForSingleObject(old, 0) == WAIT_OBJECT_0) {
+      std::printf("relogin: the main window of a new process %lu ms after the login, the first one ended\n",
+                  static_cast<unsigned long>(::GetTickCount() - driver.loginClicked));
+      std::printf("login windows of the new process: %d\n", driver.loginWindows[process]);
+      std::printf("command line of the new process: %s\n", CommandLineOf(process).c_str());
+      result = 0;
+      break;
+    }
+    ::Sleep(200);
+  }
+  if (result != 0) std::printf("timeout: no main window of a new process\n");
+  ::CloseHandle(old);
+  return result;
+}
+
 // Closes the main window as the user does (the host logs out) and waits for the end.
 int Close(int argc, char** argv) {
   const DWORD limit = (argc > 2 ? std::atoi(argv[2]) : 30) * 1000u;
@@ -194,10 +268,12 @@ int main(int argc, char** argv) {
   if (command == "login") result = Login(argc, argv);
   if (command == "status") result = Status(argc, argv);
   if (command == "close") result = Close(argc, argv);
+  if (command == "relogin") result = Relogin(argc, argv);
   if (result == 2) {
     std::fprintf(stderr,
                  "usage: client_driver login ACCOUNT PASSWORD NEW_PASSWORD [SECONDS]\n"
                  "       client_driver status TRADING_TEXT QUOTE_TEXT [SECONDS]\n"
+                 "       client_driver relogin ACCOUNT PASSWORD [SECONDS]\n"
                  "       client_driver close [SECONDS]\n");
   }
   std::fflush(stdout);

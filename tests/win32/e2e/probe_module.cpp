@@ -24,6 +24,8 @@
 #include <string>
 #include <vector>
 
+#include "bus/bus_texts.h"
+#include "bus/bus_value.h"
 #include "bus/contracts/communication_commands.h"
 #include "bus/contracts/global_data_commands.h"
 #include "bus/module_bus.h"
@@ -32,6 +34,7 @@
 #include "requests/line_format.h"
 #include "requests/login_info.h"
 #include "requests/request_command.h"
+#include "session/session_records.h"
 #include "vocabulary/request_fields.h"
 #include "vocabulary/table_columns.h"
 
@@ -279,6 +282,29 @@ void RunAfterRestart(FILE* out, const std::string& number, const std::string& be
   std::fprintf(out, "order state %s -> %s\n", before.c_str(), now.c_str());
 }
 
+// Asks for a relogin as the main window's menu does: the login window for a new form,
+// then the hub's "_Relogin" with it. The hub closes the main window and the host starts a
+// fresh process that logs in with that form; this process ends.
+void AskRelogin(FILE* out) {
+  char folder[MAX_PATH] = "";
+  ::GetCurrentDirectoryA(sizeof folder, folder);
+  const std::string directory = folder;
+  static session::LoginForm form;  // in the image: its address fits the bus's texts
+  ParamList items(4);
+  items.Add(".\\Res\\Login.bmp");
+  items.Add((directory + "\\Config\\Common\\ServerSet.dat").c_str());
+  items.Add((directory + "\\CertDlls").c_str());
+  char err[1024] = "";
+  if (Hub()(bus_name::kLogin, "_CreateWindow", &items, &form, sizeof form, err, sizeof err) != 1) {
+    std::fprintf(out, "login window: %s\n", err);
+    return;
+  }
+  ParamList relogin(1);
+  relogin.AddInt(AddressToBus(&form));
+  const int result = Hub()(bus_name::kHub, "_Relogin", &relogin, nullptr, 0, err, sizeof err);
+  std::fprintf(out, "relogin %d %s\n", result, err);
+}
+
 void WaitForFile(const char* name) {
   while (::GetFileAttributesA(name) == INVALID_FILE_ATTRIBUTES) ::Sleep(100);
 }
@@ -301,6 +327,8 @@ DWORD WINAPI Worker(LPVOID) {
   const std::string before = OrderState(resting);
   WaitForFile("e2e_probe_go2.txt");
   Report("e2e_probe_result2.txt", [&](FILE* out) { RunAfterRestart(out, resting, before); });
+  WaitForFile("e2e_probe_go3.txt");
+  Report("e2e_probe_result3.txt", [](FILE* out) { AskRelogin(out); });
   // The library stays loaded while this thread runs; the thread gives it back as it ends.
   HMODULE self = nullptr;
   ::GetModuleHandleExA(GET_MODULE_HANDLE_EX_FLAG_FROM_ADDRESS | GET_MODULE_HANDLE_EX_FLAG_UNCHANGED_REFCOUNT,
