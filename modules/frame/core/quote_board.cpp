@@ -240,7 +240,7 @@ std::vector<Board::CellRef> Board::Refresh(const localdata::WatchList& list, uin
 
 std::vector<Board::CellRef> Board::EndedFlashes(uint32_t now) {
   std::vector<CellRef> ended;
-  auto over = [&](const Flash& f) { return now - f.since >= kFlashMilliseconds; };
+  auto over = [&](const Flash& f) { return now - f.since >= flashMilliseconds_; };
   for (const Flash& f : flashes_)
     if (over(f)) ended.push_back(f.cell);
   flashes_.erase(std::remove_if(flashes_.begin(), flashes_.end(), over), flashes_.end());

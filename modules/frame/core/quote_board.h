@@ -113,6 +113,7 @@ std::vector<int> ChangedColumns(const Row& before, const Row& after);
 class Board {
  public:
   static constexpr uint32_t kFlashMilliseconds = 600;
+  explicit Board(uint32_t flashMilliseconds = kFlashMilliseconds) : flashMilliseconds_(flashMilliseconds) {}
 
   struct CellRef {
     int row;
@@ -127,7 +128,7 @@ class Board {
   // cells that changed start flashing at now. Returns the changed cells.
   std::vector<CellRef> Refresh(const localdata::WatchList& list, uint64_t changedRecords, bool readAll,
                                const DecimalsOf& decimals, uint32_t now);
-  // Cells whose flash is over at now (forgotten from then on).
+  // Cells whose flash is over at now (forgotten from then on): flashMilliseconds after their change.
   std::vector<CellRef> EndedFlashes(uint32_t now);
   bool Flashing(int row, int column) const;
 
@@ -143,6 +144,7 @@ class Board {
   std::vector<Row> rows_;
   std::vector<int> records_;  // the quote record each row was read from, -1 for none
   std::vector<Flash> flashes_;
+  uint32_t flashMilliseconds_;
 };
 
 // What a click on a price cell asks the order window for ("_PopupOrder" "_ShowOrder").
