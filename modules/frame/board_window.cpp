@@ -1,6 +1,7 @@
 #include "board_window.h"
 
 #include <commctrl.h>
+#include <windowsx.h>
 
 #include <cstring>
 
@@ -29,11 +30,27 @@ bool SameGroups(const std::vector<frame_board::Group>& a, const std::vector<fram
 
 }  // namespace
 
+LRESULT BoardGrid::WindowProc(UINT message, WPARAM wParam, LPARAM lParam) {
+  if (message != WM_LBUTTONDOWN || (wParam & (MK_SHIFT | MK_CONTROL)) != 0 || GetMouseMode() != kMouseIdle)
+    return CxGrid::WindowProc(message, wParam, lParam);
+  const int x = GET_X_LPARAM(lParam), y = GET_Y_LPARAM(lParam);
+  const int displayRow = HitTestRow(x, y), column = HitTestColumn(x, y);
+  const int row = displayRow >= 0 ? displayRow + GetTopRow() : -1;
+  const CxGridColumn* clicked = column >= 0 ? GetColumn(column) : nullptr;
+  const LRESULT result = CxGrid::WindowProc(message, wParam, lParam);
+  if (row >= 0 && clicked != nullptr && cellClicked) cellClicked(row, clicked->fieldKey);
+  return result;
+}
+
 bool BoardWindow::Create(HWND parent, const FrameColors& colors, HFONT font, const std::string& groupName,
                          uint32_t flashMilliseconds) {
+  // A new session of the main window starts from the watch-list as it is now.
   colors_ = colors;
   wantedName_ = groupName;
+  groups_.clear();
+  selected_ = -1;
   board_ = frame_board::Board(flashMilliseconds);
+  grid_.cellClicked = [this](int row, int key) { AskForOrder(row >= 0 ? grid_.GetRowItemData(row) : -1, key); };
   INITCOMMONCONTROLSEX common{sizeof common, ICC_TAB_CLASSES};
   ::InitCommonControlsEx(&common);
   HINSTANCE instance = reinterpret_cast<HINSTANCE>(::GetWindowLongPtrA(parent, GWLP_HINSTANCE));
@@ -47,7 +64,8 @@ bool BoardWindow::Create(HWND parent, const FrameColors& colors, HFONT font, con
   if (!grid_.Create(frame_board::kColumnCount, 2, rect, parent, kGridId)) return false;
   grid_.SetRowColours(0, colors_.gridText, colors_.gridBack, colors_.gridBack);
   grid_.SetHeaderColours(colors_.headerBack, colors_.headerText, RGB(255, 255, 255), RGB(96, 96, 96));
-  grid_.SetSelectionColours(colors_.gridText, RGB(40, 40, 40));
+  // A clicked row keeps its cells' colours (no current-row highlight).
+  grid_.DisableCurrentRowSelection();
   grid_.SetGridLineColours(colors_.gridLine, colors_.gridLine);
   grid_.SetEmptyAreaColour(colors_.gridBack);
   // Rows stay in the group's order: the board finds a row's contract by its place.
@@ -180,12 +198,8 @@ bool BoardWindow::OnNotify(const NMHDR* header) {
 }
 
 bool BoardWindow::OnCommand(WPARAM wParam, LPARAM lParam) {
-  if (LOWORD(wParam) != kGridId || reinterpret_cast<HWND>(lParam) != grid_.Handle()) return false;
-  if (HIWORD(wParam) == 0) {  // a click on a text cell: the current cell is the clicked one
-    const int row = grid_.GetCurrentRow();
-    AskForOrder(row >= 0 ? grid_.GetRowItemData(row) : -1, grid_.GetCurrentColumnKey());
-  }
-  return true;
+  // The grid's own commands (its click among them, see BoardGrid) need nothing more.
+  return LOWORD(wParam) == kGridId && reinterpret_cast<HWND>(lParam) == grid_.Handle();
 }
 
 void BoardWindow::AskForOrder(int row, int column) {

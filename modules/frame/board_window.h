@@ -16,6 +16,16 @@
 #include "frame_colors.h"
 #include "modules/frame/core/quote_board.h"
 
+// The board's grid. A plain click on a cell is reported as it happens: the grid's own
+// click command is posted, and read later it would find the current cell of a later click.
+class BoardGrid : public CxGrid {
+ public:
+  std::function<void(int row, int key)> cellClicked;
+
+ protected:
+  LRESULT WindowProc(UINT message, WPARAM wParam, LPARAM lParam) override;
+};
+
 class BoardWindow {
  public:
   static constexpr int kTabsId = 1100;
@@ -34,7 +44,7 @@ class BoardWindow {
   void Move(int x, int y, int width, int height);
   // The timer's work: groups, rows and changed cells brought up to date.
   void Tick();
-  // A tab change (WM_NOTIFY) or a click in the grid (WM_COMMAND); false for others.
+  // A tab change (WM_NOTIFY) or a command of the grid (WM_COMMAND); false for others.
   bool OnNotify(const NMHDR* header);
   bool OnCommand(WPARAM wParam, LPARAM lParam);
   // Shows group index (the watch-list's contract groups, then its combination groups).
@@ -62,7 +72,7 @@ class BoardWindow {
 
   BusEntry bus_;
   HWND tabs_ = nullptr;
-  CxGrid grid_;
+  BoardGrid grid_;
   frame_board::Board board_;
   std::vector<frame_board::Group> groups_;
   int selected_ = -1;

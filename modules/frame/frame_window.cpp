@@ -34,6 +34,29 @@ void WriteInt(const std::string& ini, const char* key, long value) {
   ::WritePrivateProfileStringA(kLayoutSection, key, std::to_string(value).c_str(), ini.c_str());
 }
 
+// The marquee's text at its offset, on the background its parent gives.
+void PaintMarquee(HWND hwnd, HDC dc) {
+  RECT client;
+  ::GetClientRect(hwnd, &client);
+  HWND parent = ::GetParent(hwnd);
+  // The parent gives colours as for a static control.
+  HBRUSH brush = reinterpret_cast<HBRUSH>(
+      ::SendMessageA(parent, WM_CTLCOLORSTATIC, reinterpret_cast<WPARAM>(dc), reinterpret_cast<LPARAM>(hwnd)));
+  ::FillRect(dc, &client, brush ? brush : static_cast<HBRUSH>(::GetStockObject(BLACK_BRUSH)));
+  int length = ::GetWindowTextLengthA(hwnd);
+  if (length > 0) {
+    std::string text(static_cast<std::size_t>(length) + 1, '\0');
+    ::GetWindowTextA(hwnd, text.data(), length + 1);
+    HGDIOBJ old = ::SelectObject(dc, reinterpret_cast<HFONT>(::GetWindowLongPtrA(hwnd, GWLP_USERDATA)));
+    ::SetBkMode(dc, TRANSPARENT);
+    RECT where = client;
+    where.left = static_cast<LONG>(::GetWindowLongPtrA(hwnd, 0));
+    where.right = client.right + 4096;
+    ::DrawTextA(dc, text.c_str(), length, &where, DT_SINGLELINE | DT_VCENTER | DT_NOPREFIX);
+    ::SelectObject(dc, old);
+  }
+}
+
 // The marquee: its window text scrolls from right to left, starting at the left edge
 // each time a new text is set. GWLP_USERDATA holds the font, extra bytes the offset.
 LRESULT CALLBACK MarqueeProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam) {
@@ -82,28 +105,13 @@ LRESULT CALLBACK MarqueeProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lPar
     case WM_PAINT: {
       PAINTSTRUCT paint;
       HDC dc = ::BeginPaint(hwnd, &paint);
-      RECT client;
-      ::GetClientRect(hwnd, &client);
-      HWND parent = ::GetParent(hwnd);
-      // The parent gives colours as for a static control.
-      HBRUSH brush = reinterpret_cast<HBRUSH>(
-          ::SendMessageA(parent, WM_CTLCOLORSTATIC, reinterpret_cast<WPARAM>(dc), reinterpret_cast<LPARAM>(hwnd)));
-      ::FillRect(dc, &client, brush ? brush : static_cast<HBRUSH>(::GetStockObject(BLACK_BRUSH)));
-      int length = ::GetWindowTextLengthA(hwnd);
-      if (length > 0) {
-        std::string text(static_cast<std::size_t>(length) + 1, '\0');
-        ::GetWindowTextA(hwnd, text.data(), length + 1);
-        HGDIOBJ old = ::SelectObject(dc, reinterpret_cast<HFONT>(::GetWindowLongPtrA(hwnd, GWLP_USERDATA)));
-        ::SetBkMode(dc, TRANSPARENT);
-        RECT where = client;
-        where.left = static_cast<LONG>(::GetWindowLongPtrA(hwnd, 0));
-        where.right = client.right + 4096;
-        ::DrawTextA(dc, text.c_str(), length, &where, DT_SINGLELINE | DT_VCENTER | DT_NOPREFIX);
-        ::SelectObject(dc, old);
-      }
+      PaintMarquee(hwnd, dc);
       ::EndPaint(hwnd, &paint);
       return 0;
     }
+    case WM_PRINTCLIENT:
+      PaintMarquee(hwnd, reinterpret_cast<HDC>(wParam));
+      return 0;
     default:
       break;
   }

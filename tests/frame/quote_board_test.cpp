@@ -139,14 +139,25 @@ TEST_F(QuoteBoardTest, PlacingAGroupKeepsTheQuotesOfContractsAlreadyShown) {
   EXPECT_EQ(set->watchList.quotes[0].quote.lastPrice, 0) << "m2505 waits for its first quote";
   EXPECT_FALSE(frame_board::PlaceGroup(set->watchList, groups[0])) << "nothing to renew";
 
-  // The combination group replaces the table; the old records behind it are cleared.
+  // The combination group replaces the table, its legs behind it (m2505 keeps its
+  // quote); the old records behind them are cleared.
+  set->watchList.quotes[0].quote.lastPrice = 3012;
   EXPECT_TRUE(frame_board::PlaceGroup(set->watchList, groups[3]));
-  EXPECT_EQ(TableCodes(), (std::vector<std::string>{"B,SP m2505&m2509"}));
-  EXPECT_EQ(set->watchList.quotes[1].quote.code[0], '\0');
+  EXPECT_EQ(TableCodes(), (std::vector<std::string>{"B,SP m2505&m2509", "B,m2505", "B,m2509"}));
+  EXPECT_EQ(set->watchList.quotes[1].quote.lastPrice, 3012);
+  EXPECT_EQ(set->watchList.quotes[3].quote.code[0], '\0');
 
   // A group without items leaves the table as it is.
   EXPECT_FALSE(frame_board::PlaceGroup(set->watchList, groups[1]));
-  EXPECT_EQ(TableCodes().size(), 1u);
+  EXPECT_EQ(TableCodes().size(), 3u);
+
+  // Legs take the room that is left: a full group of combinations keeps its 40 records.
+  Group many = groups[3];
+  many.items.clear();
+  for (int i = 0; i < 45; ++i) many.items.push_back(Item("B", ("SP x" + std::to_string(i) + "&y").c_str()));
+  EXPECT_TRUE(frame_board::PlaceGroup(set->watchList, many));
+  EXPECT_EQ(set->watchList.quoteCount, localdata::kMaxQuoteRecords);
+  EXPECT_STREQ(set->watchList.quotes[39].quote.code, "SP x39&y");
 }
 
 TEST_F(QuoteBoardTest, AnExchangeGroupWithoutItemsShowsThatExchangesRecords) {
@@ -179,7 +190,7 @@ TEST_F(QuoteBoardTest, RowTextsUseTheTickDecimalsAndColoursAgainstThePreviousSet
   const Case cases[] = {
       {"up from settlement", "m2505", 3000, 2990, 3012.5, 3012, 3013, "3012.5", "+12.5", Tone::kUp},
       {"down from settlement", "a0901", 3500, 3600, 3490, 3489, 3491, "3490", "-10", Tone::kDown},
-      {"unchanged", "i2509", 800.25, 0, 800.25, 800, 800.5, "800.25", "+0.00", Tone::kFlat},
+      {"unchanged", "i2509", 800.25, 0, 800.25, 800, 800.5, "800.25", "0.00", Tone::kFlat},
       {"no settlement: previous close", "m2509", 0, 3100, 3090, 3089.5, 3090.5, "3090.0", "-10.0", Tone::kDown},
       {"no reference: flat, no change", "a0905", 0, 0, 3400, 3399, 3401, "3400", "", Tone::kFlat},
       {"no trade yet", "a0909", 3500, 0, 0, 0, 0, "", "", Tone::kFlat},
@@ -213,10 +224,16 @@ TEST_F(QuoteBoardTest, RowTextsUseTheTickDecimalsAndColoursAgainstThePreviousSet
     EXPECT_EQ(row.cells[frame_board::kUpperLimit].text, frame_board::PriceText(3300, Decimals(c.code)));
     EXPECT_EQ(row.cells[frame_board::kLowerLimit].text, "");
   }
-  Row missing = frame_board::BuildRow(Item("B", "y2505"), nullptr, decimals);
-  EXPECT_FALSE(missing.quoted);
-  EXPECT_EQ(missing.cells[frame_board::kCode].text, "y2505");
-  EXPECT_EQ(missing.cells[frame_board::kLast].text, "");
+  // Without a record, and with a record that had no full quote yet, only the code shows.
+  localdata::QuoteRecord waiting{};
+  std::strcpy(waiting.quote.code, "y2505");
+  const localdata::QuoteRecord* const records[] = {nullptr, &waiting};
+  for (const localdata::QuoteRecord* record : records) {
+    Row missing = frame_board::BuildRow(Item("B", "y2505"), record, decimals);
+    EXPECT_FALSE(missing.quoted);
+    EXPECT_EQ(missing.cells[frame_board::kCode].text, "y2505");
+    EXPECT_EQ(missing.cells[frame_board::kVolume].text, "");
+  }
 }
 
 TEST_F(QuoteBoardTest, CombinationRowsShowTheCombinationBidAndAsk) {
@@ -291,6 +308,7 @@ TEST_F(QuoteBoardTest, OnlyFlaggedRowsAreReadAgainAndTheirChangedCellsFlashForAW
 TEST_F(QuoteBoardTest, AClickOnTheAskBuysAndOnTheBidSellsAtTheShownPrice) {
   localdata::QuoteRecord record{};
   std::strcpy(record.quote.code, "m2505");
+  std::strcpy(record.quote.name, "豆粕2505");
   record.quote.bidPrice = 3011.5;
   record.quote.askPrice = 3012;
   Row row = frame_board::BuildRow(Item("B", "m2505"), &record, decimals);

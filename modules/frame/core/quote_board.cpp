@@ -114,7 +114,21 @@ std::vector<WatchItem> GroupContracts(const localdata::WatchList& list, const Gr
 
 bool PlaceGroup(localdata::WatchList& list, const Group& group) {
   if (group.items.empty()) return false;
-  const std::vector<WatchItem> wanted = GroupContracts(list, group);
+  std::vector<WatchItem> wanted = GroupContracts(list, group);
+  // The host computes a combination's prices from its legs' records: they join the table
+  // behind the group's own contracts.
+  const std::size_t shown = wanted.size();
+  for (std::size_t i = 0; i < shown; ++i) {
+    localdata::ComboCode combo;
+    if (!IsCombinationCode(wanted[i], &combo)) continue;
+    for (int leg = 0; leg < combo.legCount && leg < localdata::kComboMaxLegs; ++leg) {
+      WatchItem item{};
+      std::memcpy(item.exchange, wanted[i].exchange, sizeof item.exchange);
+      localdata::copyFixedText(item.code, sizeof item.code, combo.legs[leg], sizeof combo.legs[leg]);
+      const bool known = std::any_of(wanted.begin(), wanted.end(), [&](const WatchItem& w) { return SameItem(w, item); });
+      if (!known && wanted.size() < static_cast<std::size_t>(localdata::kMaxQuoteRecords)) wanted.push_back(item);
+    }
+  }
   const int count = localdata::watchQuoteCount(list);
   bool same = count == static_cast<int>(wanted.size());
   for (int i = 0; same && i < count; ++i) same = SameContract(wanted[i], list.quotes[i].quote);
@@ -163,7 +177,8 @@ Row BuildRow(const WatchItem& contract, const localdata::QuoteRecord* record, co
   localdata::ComboCode combo;
   row.combination = IsCombinationCode(row.contract, &combo);
   row.cells[kCode].text = row.contract.code;
-  if (record == nullptr) return row;
+  // A record without a name and a last price has had no full quote yet.
+  if (record == nullptr || (record->quote.name[0] == '\0' && record->quote.lastPrice == 0)) return row;
   row.quoted = true;
   const localdata::Quote& q = record->quote;
   row.cells[kName].text = FixedText(q.name, sizeof q.name);
@@ -180,7 +195,8 @@ Row BuildRow(const WatchItem& contract, const localdata::QuoteRecord* record, co
   row.cells[kLast] = {price(last), ToneOf(last, reference)};
   if (last > 0 && reference > 0) {
     char text[64];
-    std::snprintf(text, sizeof text, "%+.*f", std::clamp(d, 0, 8), last - reference);
+    const double change = last - reference;
+    std::snprintf(text, sizeof text, change == 0 ? "%.*f" : "%+.*f", std::clamp(d, 0, 8), change);
     row.cells[kChange] = {text, ToneOf(last, reference)};
   }
   const double bid = row.combination ? q.comboBidPrice : q.bidPrice;

@@ -68,10 +68,11 @@ std::vector<Group> ReadGroups(const localdata::GlobalTableSet& set);
 // items, the contracts of that exchange the quote table already holds. At most 40.
 std::vector<WatchItem> GroupContracts(const localdata::WatchList& list, const Group& group);
 
-// Makes the quote table hold exactly the group's items (the first 40), in order; a
-// record for a contract the table held already keeps its quote. True when the table's
-// contracts changed (the quote subscription must then be renewed). A group without items
-// leaves the table alone.
+// Makes the quote table hold exactly the group's items (the first 40), in order, then the
+// legs of its combinations that are not among them (as long as there is room: the host
+// computes a combination only while every leg has a record); a record for a contract the
+// table held already keeps its quote. True when the table's contracts changed (the quote
+// subscription must then be renewed). A group without items leaves the table alone.
 bool PlaceGroup(localdata::WatchList& list, const Group& group);
 
 enum class Tone { kFlat, kUp, kDown };
