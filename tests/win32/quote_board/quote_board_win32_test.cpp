@@ -8,6 +8,7 @@
 #include <commctrl.h>
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <atomic>
 #include <cstdio>
 #include <cstring>
@@ -129,87 +130,15 @@ class TestApp : public fw::Application {
   std::atomic<bool> done_{false};
 };
 
-// A picture of the main window's client area with its children, printed (WM_PRINT) so
-// that parts beyond the screen are in it too. Pixels top-down, 0x00RRGGBB.
-struct Picture {
-  int width = 0, height = 0;
-  std::vector<uint32_t> pixels;
-  COLORREF At(int x, int y) const {
-    const uint32_t p = pixels[static_cast<size_t>(y) * width + x];
-    return RGB((p >> 16) & 0xFF, (p >> 8) & 0xFF, p & 0xFF);
-  }
+// The main window's client area, printed with its children (see PrintClientArea).
+struct Picture : WindowShot {
   bool Has(const RECT& r, COLORREF color) const {
-    for (int y = r.top + 1; y < r.bottom - 1; ++y)
-      for (int x = r.left + 1; x < r.right - 1; ++x)
-        if (At(x, y) == color) return true;
+    for (int y = std::max<LONG>(r.top + 1, 0); y < r.bottom - 1 && y < height; ++y)
+      for (int x = std::max<LONG>(r.left + 1, 0); x < r.right - 1 && x < width; ++x)
+        if (Pixel(x, y) == color) return true;
     return false;
   }
 };
-
-// Only on the window's thread.
-Picture Print(HWND main, const std::string& bmpPath) {
-  Picture picture;
-  RECT client;
-  ::GetClientRect(main, &client);
-  picture.width = client.right;
-  picture.height = client.bottom;
-  BITMAPINFO info{};
-  info.bmiHeader.biSize = sizeof info.bmiHeader;
-  info.bmiHeader.biWidth = picture.width;
-  info.bmiHeader.biHeight = -picture.height;
-  info.bmiHeader.biPlanes = 1;
-  info.bmiHeader.biBitCount = 32;
-  info.bmiHeader.biCompression = BI_RGB;
-  HDC screen = ::GetDC(main);
-  HDC dc = ::CreateCompatibleDC(screen);
-  void* bits = nullptr;
-  HBITMAP dib = ::CreateDIBSection(screen, &info, DIB_RGB_COLORS, &bits, nullptr, 0);
-  HGDIOBJ old = ::SelectObject(dc, dib);
-  ::SendMessageA(main, WM_PRINT, reinterpret_cast<WPARAM>(dc), PRF_ERASEBKGND | PRF_CLIENT);
-  // The children bottom to top of the z-order, each printed on its own (controls take
-  // the DC's origin for their client area's) and copied to its place.
-  std::vector<HWND> children;
-  for (HWND child = ::GetWindow(main, GW_CHILD); child; child = ::GetWindow(child, GW_HWNDNEXT))
-    children.insert(children.begin(), child);
-  for (HWND child : children) {
-    if (!::IsWindowVisible(child)) continue;
-    RECT r;
-    ::GetWindowRect(child, &r);
-    ::MapWindowPoints(nullptr, main, reinterpret_cast<POINT*>(&r), 2);
-    const int w = r.right - r.left, h = r.bottom - r.top;
-    if (w <= 0 || h <= 0) continue;
-    HDC part = ::CreateCompatibleDC(screen);
-    HBITMAP partBitmap = ::CreateCompatibleBitmap(screen, w, h);
-    HGDIOBJ partOld = ::SelectObject(part, partBitmap);
-    ::SendMessageA(child, WM_PRINT, reinterpret_cast<WPARAM>(part), PRF_NONCLIENT | PRF_ERASEBKGND | PRF_CLIENT);
-    ::BitBlt(dc, r.left, r.top, w, h, part, 0, 0, SRCCOPY);
-    ::SelectObject(part, partOld);
-    ::DeleteObject(partBitmap);
-    ::DeleteDC(part);
-  }
-  ::GdiFlush();
-  picture.pixels.assign(static_cast<const uint32_t*>(bits),
-                        static_cast<const uint32_t*>(bits) + picture.width * picture.height);
-  ::SelectObject(dc, old);
-  ::DeleteObject(dib);
-  ::DeleteDC(dc);
-  ::ReleaseDC(main, screen);
-  if (!bmpPath.empty()) {
-    WindowShot shot;
-    shot.width = picture.width;
-    shot.height = picture.height;
-    shot.stride = (picture.width * 3 + 3) & ~3;
-    shot.pixels.assign(static_cast<size_t>(shot.stride) * shot.height, 0);
-    for (int y = 0; y < picture.height; ++y)
-      for (int x = 0; x < picture.width; ++x) {
-        const COLORREF c = picture.At(x, y);
-        unsigned char* p = shot.pixels.data() + static_cast<size_t>(picture.height - 1 - y) * shot.stride + x * 3;
-        p[0] = GetBValue(c), p[1] = GetGValue(c), p[2] = GetRValue(c);
-      }
-    WriteBmp(bmpPath, shot);
-  }
-  return picture;
-}
 
 // Lets the main window grow past the screen (for the large picture).
 LRESULT CALLBACK AnySize(int code, WPARAM wParam, LPARAM lParam) {
@@ -449,7 +378,7 @@ class QuoteBoardTest : public ::testing::Test {
   }
   Picture Shot(DWORD uiThread, const std::string& name = "") {
     Picture picture;
-    app_.Run(uiThread, [&] { picture = Print(Main(), name.empty() ? "" : ArtifactsDir() + "\\" + name); });
+    app_.Run(uiThread, [&] { PrintClientArea(Main(), name.empty() ? "" : ArtifactsDir() + "\\" + name, picture); });
     return picture;
   }
   // The menu's command for a group's item of the 行情 menu, by its text.
