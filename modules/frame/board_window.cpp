@@ -6,9 +6,14 @@
 #include <cstring>
 
 #include "bus/bus_texts.h"
+#include "bus/contracts/global_data_commands.h"
 #include "bus/param_list.h"
 #include "localdata/code_tables.h"
+#include "localdata/fixed_text.h"
 #include "messages/messages.h"
+#include "requests/request_command.h"
+#include "requests/request_record.h"
+#include "vocabulary/table_columns.h"
 
 namespace {
 
@@ -49,6 +54,8 @@ bool BoardWindow::Create(HWND parent, const FrameColors& colors, HFONT font, con
   wantedName_ = groupName;
   groups_.clear();
   selected_ = -1;
+  shown_ = frame_board::Group();
+  flashMilliseconds_ = flashMilliseconds;
   board_ = frame_board::Board(flashMilliseconds);
   grid_.cellClicked = [this](int row, int key) { AskForOrder(row >= 0 ? grid_.GetRowItemData(row) : -1, key); };
   INITCOMMONCONTROLSEX common{sizeof common, ICC_TAB_CLASSES};
@@ -112,6 +119,24 @@ bool BoardWindow::ReadGroupsAgain(const localdata::GlobalTableSet& set) {
   return true;
 }
 
+std::vector<frame_board::WatchItem> BoardWindow::AllContracts() const {
+  namespace col = vocabulary::contract_column;
+  std::vector<frame_board::WatchItem> all;
+  void* head = nullptr;
+  if (!gdata::GetContractInfo(bus_, "", &head)) return all;
+  auto* rows = static_cast<requests::FieldRow*>(head);
+  for (const requests::FieldRow* row = rows; row != nullptr; row = row->next) {
+    if (row->slotCount <= col::kContract) continue;
+    frame_board::WatchItem item{};
+    localdata::copyFixedText(item.exchange, sizeof item.exchange, requests::SlotOf(row, col::kExchangeCode),
+                             requests::kSlotSize);
+    localdata::copyFixedText(item.code, sizeof item.code, requests::SlotOf(row, col::kContract), requests::kSlotSize);
+    if (item.code[0] != '\0') all.push_back(item);
+  }
+  requests::freeRows(bus_, rows);
+  return all;
+}
+
 void BoardWindow::FillTabs() {
   ::SendMessageA(tabs_, TCM_DELETEALLITEMS, 0, 0);
   for (std::size_t i = 0; i < groups_.size(); ++i) {
@@ -129,13 +154,16 @@ void BoardWindow::Select(int index) {
   selected_ = index;
   wantedName_ = groups_[index].name;
   ::SendMessageA(tabs_, TCM_SETCURSEL, index, 0);
+  const frame_board::Group& group = groups_[index];
+  const bool exchangeContracts = group.items.empty() && !group.combination && !group.exchangeCode.empty();
+  shown_ = exchangeContracts ? frame_board::ShownGroup(group, AllContracts()) : group;
   if (localdata::GlobalTableSet* set = TableSet()) {
     // The quote table now holds this group's contracts: the host renews the subscription.
-    if (frame_board::PlaceGroup(set->watchList, groups_[index]))
+    if (frame_board::PlaceGroup(set->watchList, shown_))
       ::PostThreadMessageA(::GetCurrentThreadId(), messages::thread::kResubscribe, 0, 0);
-    board_.Show(set->watchList, groups_[index], [this](const char* code) { return DecimalsOf(code); });
+    board_.Show(set->watchList, shown_, [this](const char* code) { return DecimalsOf(code); });
   } else {
-    board_ = frame_board::Board();
+    board_ = frame_board::Board(flashMilliseconds_);
   }
   FillGrid();
   if (groupsChangedHook) groupsChangedHook();
@@ -174,9 +202,8 @@ void BoardWindow::Tick() {
   }
   if (selected_ < 0) return;
   auto decimals = [this](const char* code) { return DecimalsOf(code); };
-  const frame_board::Group& group = groups_[selected_];
-  if (!board_.Shows(frame_board::GroupContracts(set->watchList, group))) {
-    board_.Show(set->watchList, group, decimals);
+  if (!board_.Shows(frame_board::GroupContracts(set->watchList, shown_))) {
+    board_.Show(set->watchList, shown_, decimals);
     FillGrid();
     return;
   }

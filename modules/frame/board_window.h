@@ -69,6 +69,8 @@ class BoardWindow {
   void PaintCell(int row, int column);
   int DecimalsOf(const char* code) const;
   void AskForOrder(int row, int column);
+  // Every contract of the contract table ("_GlobalData" "_GetContractInfo").
+  std::vector<frame_board::WatchItem> AllContracts() const;
 
   BusEntry bus_;
   HWND tabs_ = nullptr;
@@ -76,6 +78,8 @@ class BoardWindow {
   frame_board::Board board_;
   std::vector<frame_board::Group> groups_;
   int selected_ = -1;
+  frame_board::Group shown_;  // the selected group as the board shows it
   std::string wantedName_;  // the group to show once the watch-list has it
   FrameColors colors_{};
+  uint32_t flashMilliseconds_ = frame_board::Board::kFlashMilliseconds;
 };

@@ -178,6 +178,20 @@ TEST_F(QuoteBoardTest, AnExchangeGroupWithoutItemsShowsThatExchangesRecords) {
   EXPECT_EQ(codes(exchangeCombinations), (std::vector<std::string>{"SP m2505&m2509"}));
 }
 
+TEST_F(QuoteBoardTest, AnExchangeGroupWithoutItemsShowsTheExchangesContracts) {
+  std::vector<Group> groups = frame_board::ReadGroups(*set);
+  std::vector<WatchItem> all = {Item("A", "a0901"), Item("B", "m2505"), Item("B", "y2505")};
+  for (int i = 0; i < 50; ++i) all.push_back(Item("B", ("c" + std::to_string(i)).c_str()));
+  const Group shown = frame_board::ShownGroup(groups[1], all);  // 大商所
+  ASSERT_EQ(shown.items.size(), 40u) << "as many as the quote table holds";
+  EXPECT_STREQ(shown.items[0].code, "m2505");
+  EXPECT_STREQ(shown.items[1].code, "y2505");
+  EXPECT_STREQ(shown.items[39].code, "c37");
+  EXPECT_EQ(frame_board::ShownGroup(groups[0], all).items.size(), 3u) << "a group of the user keeps its items";
+  EXPECT_TRUE(frame_board::ShownGroup(groups[2], all).items.empty()) << "a user's empty group stays empty";
+  EXPECT_EQ(frame_board::ShownGroup(groups[3], all).items.size(), 1u);
+}
+
 TEST_F(QuoteBoardTest, RowTextsUseTheTickDecimalsAndColoursAgainstThePreviousSettlement) {
   struct Case {
     const char* name;

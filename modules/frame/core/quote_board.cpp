@@ -112,6 +112,16 @@ std::vector<WatchItem> GroupContracts(const localdata::WatchList& list, const Gr
   return contracts;
 }
 
+Group ShownGroup(const Group& group, const std::vector<WatchItem>& allContracts) {
+  Group shown = group;
+  if (!group.items.empty() || group.combination || group.exchangeCode.empty()) return shown;
+  for (const WatchItem& item : allContracts) {
+    if (shown.items.size() >= static_cast<std::size_t>(localdata::kMaxQuoteRecords)) break;
+    if (FixedText(item.exchange, sizeof item.exchange) == group.exchangeCode) shown.items.push_back(item);
+  }
+  return shown;
+}
+
 bool PlaceGroup(localdata::WatchList& list, const Group& group) {
   if (group.items.empty()) return false;
   std::vector<WatchItem> wanted = GroupContracts(list, group);

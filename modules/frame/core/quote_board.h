@@ -68,6 +68,11 @@ std::vector<Group> ReadGroups(const localdata::GlobalTableSet& set);
 // items, the contracts of that exchange the quote table already holds. At most 40.
 std::vector<WatchItem> GroupContracts(const localdata::WatchList& list, const Group& group);
 
+// The group as the board shows it: a contract group made for an exchange that has no
+// items of its own shows that exchange's contracts (of all contracts, in their order; the
+// first 40). Any other group as it is.
+Group ShownGroup(const Group& group, const std::vector<WatchItem>& allContracts);
+
 // Makes the quote table hold exactly the group's items (the first 40), in order, then the
 // legs of its combinations that are not among them (as long as there is room: the host
 // computes a combination only while every leg has a record); a record for a contract the

@@ -410,7 +410,7 @@ class QuoteBoardTest : public ::testing::Test {
 TEST_F(QuoteBoardTest, ShowsTheGroupRecoloursAndFlashesChangesAndAsksForOrders) {
   Initialize(true, "[QuoteBoard]\r\nLeft=0\r\nTop=0\r\nWidth=1024\r\nHeight=768\r\nGroup=自选一\r\nFlashTime=3000\r\n");
   struct Seen {
-    std::vector<std::string> table, combinationTable;
+    std::vector<std::string> table, exchangeTable, combinationTable;
     int resubscriptions = 0;
     std::vector<std::string> menu;
     bool settled = false, rise = false, fall = false, flashed = false, otherCellsStill = false;
@@ -490,6 +490,11 @@ TEST_F(QuoteBoardTest, ShowsTheGroupRecoloursAndFlashesChangesAndAsksForOrders) 
     });
     Shot(ui, "quote_board_1920x1080.bmp");
 
+    // The exchange group has no items: it shows the exchange's contracts.
+    ::PostMessageA(Main(), WM_COMMAND, GroupCommand("大商所"), 0);
+    WaitFor([&] { return set_->watchList.quoteCount == 4; });
+    seen.exchangeTable = TableCodes();
+
     // The combination group from the 行情 menu: the quote table follows it.
     ::PostMessageA(Main(), WM_COMMAND, GroupCommand("组合自选"), 0);
     WaitFor([&] { return set_->watchList.quoteCount == 3; });
@@ -522,6 +527,7 @@ TEST_F(QuoteBoardTest, ShowsTheGroupRecoloursAndFlashesChangesAndAsksForOrders) 
   EXPECT_EQ(seen.orders, (std::vector<std::string>{"_ShowOrder|m2505|1|3021", "_ShowOrder|SR505|2|5771",
                                                    "_ShowOrder|T2506|1|108.315", "_ShowOrder|SP m2505&m2509|1|-11"}));
   EXPECT_EQ(seen.large.cx, 1920);
+  EXPECT_EQ(seen.exchangeTable, (std::vector<std::string>{"m2505", "i2509", "y2505", "a2507"}));
   EXPECT_EQ(seen.combinationTable, (std::vector<std::string>{kCombination, "m2505", "m2509"}))
       << "the combination's legs are in the table, so that the host computes it";
 
