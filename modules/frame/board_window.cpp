@@ -197,7 +197,13 @@ void BoardWindow::Tick() {
   localdata::GlobalTableSet* set = TableSet();
   if (set == nullptr) return;
   if (ReadGroupsAgain(*set)) {
-    Select(selected_);
+    if (selected_ >= 0) {
+      Select(selected_);
+    } else {  // no group left to show
+      shown_ = frame_board::Group();
+      board_ = frame_board::Board(flashMilliseconds_);
+      FillGrid();
+    }
     return;
   }
   if (selected_ < 0) return;

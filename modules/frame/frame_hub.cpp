@@ -202,7 +202,8 @@ int FrameHub::Initialize(const char*, ParamList* params, void*, int, char* err, 
   frameIni_ = frameIni;
   ::GetPrivateProfileStringA("FrameWindow", "MonitorCenterUrl", "", text, sizeof text, frameIni.c_str());
   monitorCenterUrl_ = text;
-  // Menu.ini (item 2) describes menus of the trading windows, which this main window has none of.
+  // Menu.ini (item 2) describes menus of the trading windows; the main window's own menu
+  // bar comes from the resource DLL.
   colors_ = DefaultFrameColors();
   suppliedColors_ = LoadFrameColors(colorIni, colors_);
 
