@@ -5,14 +5,18 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <vector>
 
 #include "bus/bus_texts.h"
 #include "bus/bus_value.h"
+#include "bus/contracts/global_data_commands.h"
 #include "bus/error_text.h"
 #include "bus/param_check.h"
 #include "bus/param_list.h"
 #include "framework/application.h"
 #include "frame_ids.h"
+#include "modules/frame/core/quote_board.h"
+#include "requests/login_info.h"
 
 namespace {
 using bus_name::kFeatureText;
@@ -68,9 +72,30 @@ const FrameHub::CommandEntry FrameHub::kCommands[] = {
 };
 
 FrameHub::FrameHub(HINSTANCE instance)
-    : instance_(instance), window_(instance, board_), colors_(DefaultFrameColors()) {
+    : instance_(instance), window_(instance, board_, &::DoDataTransfer), colors_(DefaultFrameColors()) {
   window_.logHook = [this](int level, const std::string& text) { Log(level, text); };
   window_.indicatorClickHook = [this](int gateway) { IndicatorClicked(gateway); };
+  window_.reloginHook = [this] { MenuRelogin(); };
+  // Order messages go to hint channel 1.
+  window_.orderHintHook = [this](const std::string& text) { ShowText(frame_ids::kHintFirst, text); };
+}
+
+void FrameHub::MenuRelogin() {
+  std::vector<unsigned char> info(gdata::kLoginInfoSize), group(gdata::kServerGroupSize);
+  if (!gdata::GetLoginInfo(&::DoDataTransfer, info.data())) {
+    const std::string text = "重新登录失败：没有取到登录信息！";
+    Log(1, text);
+    ShowText(frame_ids::kHintFirst, text);
+    return;
+  }
+  const bool haveGroup = gdata::GetServerGroup(&::DoDataTransfer, group.data()) != 0;
+  std::vector<unsigned char> form(kLoginFormSize);
+  frame_board::MakeReloginForm(*reinterpret_cast<const requests::LoginInfo*>(info.data()),
+                               haveGroup ? group.data() : nullptr, form.data());
+  ParamList list(10);
+  list.AddInt(AddressToBus(form.data()));
+  char err[1024] = "";
+  if (!Relogin("_Relogin", &list, nullptr, 0, err, sizeof err)) Log(1, std::string("重新登录：") + err);
 }
 
 // A click on a connection indicator asks the host to report or restore that gateway.
@@ -174,9 +199,11 @@ int FrameHub::Initialize(const char*, ParamList* params, void*, int, char* err, 
   char text[1024] = "";
   ::GetPrivateProfileStringA("FrameWindow", "TitleText", "", text, sizeof text, frameIni.c_str());
   titleText_ = text;
+  frameIni_ = frameIni;
   ::GetPrivateProfileStringA("FrameWindow", "MonitorCenterUrl", "", text, sizeof text, frameIni.c_str());
   monitorCenterUrl_ = text;
-  // Menu.ini (item 2) describes menus of the trading windows, which this main window has none of.
+  // Menu.ini (item 2) describes menus of the trading windows; the main window's own menu
+  // bar comes from the resource DLL.
   colors_ = DefaultFrameColors();
   suppliedColors_ = LoadFrameColors(colorIni, colors_);
 
@@ -209,7 +236,7 @@ int FrameHub::CreateMainWindow(const char*, ParamList* params, void* out, int ou
     return 0;
   }
   std::string title = std::string(kFeatureText) + " " + titleText_ + "网上交易";
-  if (!window_.Create(title, colors_)) {
+  if (!window_.Create(title, colors_, app->ResourceModule(), frameIni_)) {
     std::string text = "创建主窗口失败（错误码" + std::to_string(::GetLastError()) + "）！";
     Log(1, text);
     Fail(text, err, errLen);

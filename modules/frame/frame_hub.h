@@ -73,6 +73,9 @@ class FrameHub {
   int Relogin(const char*, ParamList*, void*, int, char*, int);
 
   void ShowText(int controlId, const std::string& text);
+  // The menu's 重新登录: the login form made from what "_GlobalData" keeps of the login,
+  // handed over as "_Relogin" would.
+  void MenuRelogin();
   void IndicatorClicked(int gateway);
 
   HINSTANCE instance_;
@@ -92,6 +95,7 @@ class FrameHub {
   std::atomic<bool> reloginAsked_{false};
   std::string titleText_;
   std::string monitorCenterUrl_;
+  std::string frameIni_;  // where the main window keeps its layout
 };
 
 // The connection text of "_SetConnectStatus", e.g. "交易: 已连接".

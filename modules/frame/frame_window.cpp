@@ -1,10 +1,12 @@
 #include "frame_window.h"
 
+#include <algorithm>
 #include <cstring>
 
 #include "framework/application.h"
 #include "frame_ids.h"
 #include "messages/messages.h"
+#include "modules/resources/resource_ids.h"
 
 namespace {
 // Posted to the window by another thread: show the board's text of control wParam.
@@ -16,6 +18,44 @@ constexpr int kCommandRecordSize = 796;
 
 constexpr int kLineHeight = 20;
 constexpr int kStatusHeight = 22;
+constexpr int kHintColumns = 4;  // the eight hint lines: two rows of four above the status bar
+
+// The 行情 menu's group items: command kGroupCommandFirst + group index.
+constexpr int kGroupCommandFirst = 5300;
+constexpr int kGroupCommandLimit = 5499;
+constexpr int kQuoteMenuPosition = 1;  // 系统, 行情, 帮助
+
+constexpr char kLayoutSection[] = "QuoteBoard";
+
+int ReadInt(const std::string& ini, const char* key, int fallback) {
+  return static_cast<int>(::GetPrivateProfileIntA(kLayoutSection, key, fallback, ini.c_str()));
+}
+void WriteInt(const std::string& ini, const char* key, long value) {
+  ::WritePrivateProfileStringA(kLayoutSection, key, std::to_string(value).c_str(), ini.c_str());
+}
+
+// The marquee's text at its offset, on the background its parent gives.
+void PaintMarquee(HWND hwnd, HDC dc) {
+  RECT client;
+  ::GetClientRect(hwnd, &client);
+  HWND parent = ::GetParent(hwnd);
+  // The parent gives colours as for a static control.
+  HBRUSH brush = reinterpret_cast<HBRUSH>(
+      ::SendMessageA(parent, WM_CTLCOLORSTATIC, reinterpret_cast<WPARAM>(dc), reinterpret_cast<LPARAM>(hwnd)));
+  ::FillRect(dc, &client, brush ? brush : static_cast<HBRUSH>(::GetStockObject(BLACK_BRUSH)));
+  int length = ::GetWindowTextLengthA(hwnd);
+  if (length > 0) {
+    std::string text(static_cast<std::size_t>(length) + 1, '\0');
+    ::GetWindowTextA(hwnd, text.data(), length + 1);
+    HGDIOBJ old = ::SelectObject(dc, reinterpret_cast<HFONT>(::GetWindowLongPtrA(hwnd, GWLP_USERDATA)));
+    ::SetBkMode(dc, TRANSPARENT);
+    RECT where = client;
+    where.left = static_cast<LONG>(::GetWindowLongPtrA(hwnd, 0));
+    where.right = client.right + 4096;
+    ::DrawTextA(dc, text.c_str(), length, &where, DT_SINGLELINE | DT_VCENTER | DT_NOPREFIX);
+    ::SelectObject(dc, old);
+  }
+}
 
 // The marquee: its window text scrolls from right to left, starting at the left edge
 // each time a new text is set. GWLP_USERDATA holds the font, extra bytes the offset.
@@ -65,28 +105,13 @@ LRESULT CALLBACK MarqueeProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lPar
     case WM_PAINT: {
       PAINTSTRUCT paint;
       HDC dc = ::BeginPaint(hwnd, &paint);
-      RECT client;
-      ::GetClientRect(hwnd, &client);
-      HWND parent = ::GetParent(hwnd);
-      // The parent gives colours as for a static control.
-      HBRUSH brush = reinterpret_cast<HBRUSH>(
-          ::SendMessageA(parent, WM_CTLCOLORSTATIC, reinterpret_cast<WPARAM>(dc), reinterpret_cast<LPARAM>(hwnd)));
-      ::FillRect(dc, &client, brush ? brush : static_cast<HBRUSH>(::GetStockObject(BLACK_BRUSH)));
-      int length = ::GetWindowTextLengthA(hwnd);
-      if (length > 0) {
-        std::string text(static_cast<std::size_t>(length) + 1, '\0');
-        ::GetWindowTextA(hwnd, text.data(), length + 1);
-        HGDIOBJ old = ::SelectObject(dc, reinterpret_cast<HFONT>(::GetWindowLongPtrA(hwnd, GWLP_USERDATA)));
-        ::SetBkMode(dc, TRANSPARENT);
-        RECT where = client;
-        where.left = static_cast<LONG>(::GetWindowLongPtrA(hwnd, 0));
-        where.right = client.right + 4096;
-        ::DrawTextA(dc, text.c_str(), length, &where, DT_SINGLELINE | DT_VCENTER | DT_NOPREFIX);
-        ::SelectObject(dc, old);
-      }
+      PaintMarquee(hwnd, dc);
       ::EndPaint(hwnd, &paint);
       return 0;
     }
+    case WM_PRINTCLIENT:
+      PaintMarquee(hwnd, reinterpret_cast<HDC>(wParam));
+      return 0;
     default:
       break;
   }
@@ -140,7 +165,14 @@ void StatusBoard::Clear() {
 
 // ---- FrameWindow -------------------------------------------------------------------
 
-FrameWindow::FrameWindow(HINSTANCE instance, StatusBoard& board) : instance_(instance), board_(board) {}
+FrameWindow::FrameWindow(HINSTANCE instance, StatusBoard& board, BusEntry bus)
+    : instance_(instance), board_(board), quotes_(bus) {
+  quotes_.logHook = [this](int level, const std::string& text) { Log(level, text); };
+  quotes_.hintHook = [this](const std::string& text) {
+    if (orderHintHook) orderHintHook(text);
+  };
+  quotes_.groupsChangedHook = [this] { FillGroupMenu(); };
+}
 
 FrameWindow::~FrameWindow() {
   if (font_) ::DeleteObject(font_);
@@ -179,9 +211,12 @@ void FrameWindow::UnregisterClasses(HINSTANCE instance) {
   ::UnregisterClassA(frame_ids::kMarqueeClass, instance);
 }
 
-bool FrameWindow::Create(const std::string& title, const FrameColors& colors) {
+bool FrameWindow::Create(const std::string& title, const FrameColors& colors, HINSTANCE resources,
+                         const std::string& iniPath) {
   if (hwnd_.load() != nullptr) return false;
   colors_ = colors;
+  iniPath_ = iniPath;
+  title_ = title;
   if (!RegisterClasses()) return false;
   if (!font_)
     font_ = ::CreateFontA(-12, 0, 0, 0, FW_NORMAL, FALSE, FALSE, FALSE, GB2312_CHARSET, OUT_DEFAULT_PRECIS,
@@ -193,11 +228,32 @@ bool FrameWindow::Create(const std::string& title, const FrameColors& colors) {
   hintBrush_ = ::CreateSolidBrush(colors_.hintBack);
   statusBrush_ = ::CreateSolidBrush(colors_.statusBack);
 
-  HWND hwnd = ::CreateWindowExA(0, frame_ids::kMainWindowClass, title.c_str(),
-                                WS_OVERLAPPEDWINDOW | WS_CLIPCHILDREN, CW_USEDEFAULT, CW_USEDEFAULT, 800, 480,
-                                nullptr, nullptr, instance_, this);
-  if (hwnd == nullptr) return false;
-  ::ShowWindow(hwnd, SW_SHOW);
+  menu_ = resources != nullptr ? ::LoadMenuA(resources, MAKEINTRESOURCEA(IDR_FRAME_MENU)) : nullptr;
+  if (menu_ == nullptr) Log(1, "资源模块中没有主窗口菜单，主窗口不显示菜单栏。");
+
+  // The place of the last session, kept on the screen.
+  int x = CW_USEDEFAULT, y = CW_USEDEFAULT, width = 1024, height = 700;
+  bool maximized = false;
+  if (!iniPath_.empty()) {
+    const int w = ReadInt(iniPath_, "Width", 0), h = ReadInt(iniPath_, "Height", 0);
+    if (w >= 200 && h >= 150) {
+      const int screenX = ::GetSystemMetrics(SM_XVIRTUALSCREEN), screenY = ::GetSystemMetrics(SM_YVIRTUALSCREEN);
+      const int screenW = ::GetSystemMetrics(SM_CXVIRTUALSCREEN), screenH = ::GetSystemMetrics(SM_CYVIRTUALSCREEN);
+      width = std::min(w, std::max(screenW, 200));
+      height = std::min(h, std::max(screenH, 150));
+      x = std::clamp(ReadInt(iniPath_, "Left", screenX), screenX, std::max(screenX, screenX + screenW - width));
+      y = std::clamp(ReadInt(iniPath_, "Top", screenY), screenY, std::max(screenY, screenY + screenH - height));
+    }
+    maximized = ReadInt(iniPath_, "Maximized", 0) != 0;
+  }
+  HWND hwnd = ::CreateWindowExA(0, frame_ids::kMainWindowClass, title.c_str(), WS_OVERLAPPEDWINDOW | WS_CLIPCHILDREN,
+                                x, y, width, height, nullptr, menu_, instance_, this);
+  if (hwnd == nullptr) {
+    if (menu_ != nullptr) ::DestroyMenu(menu_);
+    menu_ = nullptr;
+    return false;
+  }
+  ::ShowWindow(hwnd, maximized ? SW_SHOWMAXIMIZED : SW_SHOW);
   ::UpdateWindow(hwnd);
   return true;
 }
@@ -216,6 +272,17 @@ void FrameWindow::CreateControls() {
   make("STATIC", frame_ids::kTradeStatus, SS_LEFTNOWORDWRAP | SS_NOPREFIX | SS_CENTERIMAGE | SS_SUNKEN | SS_NOTIFY);
   make("STATIC", frame_ids::kQuoteStatus, SS_LEFTNOWORDWRAP | SS_NOPREFIX | SS_CENTERIMAGE | SS_SUNKEN | SS_NOTIFY);
   make("STATIC", frame_ids::kTaskBarInfo, SS_LEFTNOWORDWRAP | SS_NOPREFIX | SS_CENTERIMAGE | SS_SUNKEN);
+
+  std::string group;
+  uint32_t flash = frame_board::Board::kFlashMilliseconds;
+  if (!iniPath_.empty()) {
+    char text[256] = "";
+    ::GetPrivateProfileStringA(kLayoutSection, "Group", "", text, sizeof text, iniPath_.c_str());
+    group = text;
+    flash = static_cast<uint32_t>(std::clamp(ReadInt(iniPath_, "FlashTime", static_cast<int>(flash)), 0, 60000));
+  }
+  if (!quotes_.Create(hwnd, colors_, font_, group, flash)) Log(1, "创建行情报价表失败。");
+  ::SetTimer(hwnd, BoardWindow::kTimerId, BoardWindow::kTimerMilliseconds, nullptr);
 }
 
 void FrameWindow::Layout(int width, int height) {
@@ -224,9 +291,14 @@ void FrameWindow::Layout(int width, int height) {
     ::MoveWindow(::GetDlgItem(hwnd, id), x, y, w < 0 ? 0 : w, h, TRUE);
   };
   place(frame_ids::kMarquee, 0, 0, width, kLineHeight + 2);
+  const int rows = (frame_ids::kHintChannels + kHintColumns - 1) / kHintColumns;
+  const int hintTop = height - kStatusHeight - rows * (kLineHeight + 2) - 2;
+  const int columnWidth = (width - 8) / kHintColumns;
   for (int channel = 0; channel < frame_ids::kHintChannels; ++channel)
-    place(frame_ids::kHintFirst + channel, 8, kLineHeight + 8 + channel * (kLineHeight + 2), width - 16,
-          kLineHeight);
+    place(frame_ids::kHintFirst + channel, 4 + (channel % kHintColumns) * columnWidth,
+          hintTop + (channel / kHintColumns) * (kLineHeight + 2), columnWidth - 4, kLineHeight);
+  const int boardTop = kLineHeight + 4;
+  quotes_.Move(0, boardTop, width, std::max(hintTop - 2 - boardTop, 0));
   int y = height - kStatusHeight;
   place(frame_ids::kTradeStatus, 0, y, 150, kStatusHeight);
   place(frame_ids::kQuoteStatus, 152, y, 150, kStatusHeight);
@@ -318,7 +390,21 @@ LRESULT FrameWindow::OnMessage(UINT message, WPARAM wParam, LPARAM lParam) {
       ::SetBkColor(dc, status ? colors_.statusBack : colors_.hintBack);
       return reinterpret_cast<LRESULT>(status ? statusBrush_ : hintBrush_);
     }
+    case WM_TIMER:
+      if (wParam == BoardWindow::kTimerId) {
+        quotes_.Tick();
+        return 0;
+      }
+      break;
+    case WM_NOTIFY:
+      if (quotes_.OnNotify(reinterpret_cast<const NMHDR*>(lParam))) return 0;
+      break;
+    case WM_INITMENUPOPUP:
+      FillGroupMenu();
+      return 0;
     case WM_COMMAND:
+      if (quotes_.OnCommand(wParam, lParam)) return 0;
+      if (lParam == 0 && HIWORD(wParam) == 0 && OnMenuCommand(LOWORD(wParam))) return 0;
       if (HIWORD(wParam) == STN_CLICKED &&
           (LOWORD(wParam) == frame_ids::kTradeStatus || LOWORD(wParam) == frame_ids::kQuoteStatus)) {
         if (indicatorClickHook) indicatorClickHook(LOWORD(wParam) == frame_ids::kTradeStatus ? 0 : 1);
@@ -335,8 +421,11 @@ LRESULT FrameWindow::OnMessage(UINT message, WPARAM wParam, LPARAM lParam) {
       ::DestroyWindow(hwnd);
       return 0;
     case WM_DESTROY:
+      ::KillTimer(hwnd, BoardWindow::kTimerId);
+      SaveLayout();
       return 0;
     case WM_NCDESTROY:
+      menu_ = nullptr;  // destroyed with the window
       hwnd_.store(nullptr);
       object_.Detach();
       creating_ = nullptr;
@@ -346,4 +435,61 @@ LRESULT FrameWindow::OnMessage(UINT message, WPARAM wParam, LPARAM lParam) {
       break;
   }
   return ::DefWindowProcA(hwnd, message, wParam, lParam);
+}
+
+// ---- menu and layout ----------------------------------------------------------------
+
+bool FrameWindow::OnMenuCommand(int id) {
+  HWND hwnd = hwnd_.load();
+  switch (id) {
+    case ID_FRAME_RELOGIN:
+      Log(3, "菜单：重新登录。");
+      if (reloginHook) reloginHook();
+      return true;
+    case ID_FRAME_EXIT:
+      Log(3, "菜单：退出。");
+      ::PostMessageA(hwnd, WM_CLOSE, 0, 0);  // as the close box
+      return true;
+    case ID_FRAME_ABOUT:
+      ::MessageBoxA(hwnd, (title_ + "\r\n期货模拟交易客户端").c_str(), "关于", MB_OK | MB_ICONINFORMATION);
+      return true;
+    default:
+      break;
+  }
+  if (id >= kGroupCommandFirst && id <= kGroupCommandLimit) {
+    quotes_.Select(id - kGroupCommandFirst);
+    return true;
+  }
+  return false;
+}
+
+// The 行情 menu: one item per group, the shown one checked; the resource's stand-in item
+// while there is none.
+void FrameWindow::FillGroupMenu() {
+  HMENU quotes = menu_ != nullptr ? ::GetSubMenu(menu_, kQuoteMenuPosition) : nullptr;
+  if (quotes == nullptr) return;
+  const auto& groups = quotes_.Groups();
+  if (groups.empty()) return;
+  while (::GetMenuItemCount(quotes) > 0) ::DeleteMenu(quotes, 0, MF_BYPOSITION);
+  for (std::size_t i = 0; i < groups.size() && kGroupCommandFirst + static_cast<int>(i) <= kGroupCommandLimit; ++i) {
+    const UINT flags = MF_STRING | (static_cast<int>(i) == quotes_.Selected() ? MF_CHECKED : MF_UNCHECKED);
+    if (i > 0 && groups[i].combination && !groups[i - 1].combination) ::AppendMenuA(quotes, MF_SEPARATOR, 0, nullptr);
+    ::AppendMenuA(quotes, flags, kGroupCommandFirst + i, groups[i].name.c_str());
+  }
+}
+
+void FrameWindow::SaveLayout() {
+  HWND hwnd = creating_ ? creating_ : hwnd_.load();
+  if (iniPath_.empty() || hwnd == nullptr) return;
+  WINDOWPLACEMENT placement{};
+  placement.length = sizeof placement;
+  if (::GetWindowPlacement(hwnd, &placement)) {
+    const RECT& r = placement.rcNormalPosition;
+    WriteInt(iniPath_, "Left", r.left);
+    WriteInt(iniPath_, "Top", r.top);
+    WriteInt(iniPath_, "Width", r.right - r.left);
+    WriteInt(iniPath_, "Height", r.bottom - r.top);
+    WriteInt(iniPath_, "Maximized", placement.showCmd == SW_SHOWMAXIMIZED ? 1 : 0);
+  }
+  ::WritePrivateProfileStringA(kLayoutSection, "Group", quotes_.SelectedName().c_str(), iniPath_.c_str());
 }

@@ -1,6 +1,9 @@
-// The main window: a hint area (marquee line and eight hint lines), a status bar
-// (trading and quote connection state, the latest task-bar text) and the message loop
-// that offers every message to the application's pre-translation hook.
+// The main window: a menu bar (系统, 行情 with the watch-list groups, 帮助), the marquee
+// line, the quote board, the eight hint lines, a status bar (trading and quote
+// connection state, the latest task-bar text) and the message loop that offers every
+// message to the application's pre-translation hook. Its place, size and the board's
+// group are kept in Frame.ini, section [QuoteBoard] (Left, Top, Width, Height, Maximized,
+// Group; FlashTime: how long a changed cell flashes, in milliseconds).
 #pragma once
 
 #include <windows.h>
@@ -9,6 +12,8 @@
 #include <functional>
 #include <string>
 
+#include "board_window.h"
+#include "bus/bus_types.h"
 #include "frame_colors.h"
 #include "framework/window.h"
 
@@ -40,13 +45,16 @@ class StatusBoard {
 
 class FrameWindow {
  public:
-  FrameWindow(HINSTANCE instance, StatusBoard& board);
+  FrameWindow(HINSTANCE instance, StatusBoard& board, BusEntry bus);
   ~FrameWindow();
   FrameWindow(const FrameWindow&) = delete;
   FrameWindow& operator=(const FrameWindow&) = delete;
 
-  // Creates and shows the window on the calling thread; false when it cannot.
-  bool Create(const std::string& title, const FrameColors& colors);
+  // Creates and shows the window on the calling thread; false when it cannot. The menu
+  // bar comes from the resource module (none when it has no such menu); the layout is
+  // read from and, when the window closes, written to the INI file (none when empty).
+  bool Create(const std::string& title, const FrameColors& colors, HINSTANCE resources,
+              const std::string& iniPath);
   // The message loop; returns when the window is gone (or WM_QUIT was not consumed, in
   // which case the window is destroyed here).
   void RunLoop(fw::Application* app);
@@ -63,6 +71,11 @@ class FrameWindow {
   std::function<void(int level, const std::string& text)> logHook;
   // A click on a connection indicator (gateway 0 trading, 1 quote).
   std::function<void(int gateway)> indicatorClickHook;
+  // The menu's 重新登录.
+  std::function<void()> reloginHook;
+  // A text for the order hint channel (the quote board's).
+  std::function<void(const std::string& text)> orderHintHook;
+  BoardWindow& Quotes() { return quotes_; }
 
   static void UnregisterClasses(HINSTANCE instance);
 
@@ -74,6 +87,9 @@ class FrameWindow {
   void Layout(int width, int height);
   void Log(int level, const std::string& text);
   LRESULT OnCopyData(const COPYDATASTRUCT* data);
+  bool OnMenuCommand(int id);
+  void FillGroupMenu();
+  void SaveLayout();
 
   HINSTANCE instance_;
   StatusBoard& board_;
@@ -85,4 +101,8 @@ class FrameWindow {
   HBRUSH windowBrush_ = nullptr;
   HBRUSH hintBrush_ = nullptr;
   HBRUSH statusBrush_ = nullptr;
+  BoardWindow quotes_;
+  HMENU menu_ = nullptr;
+  std::string iniPath_;
+  std::string title_;
 };

@@ -67,6 +67,14 @@
 #define IDC_LOGIN_CERT_TYPE_LABEL 5014
 #define IDC_LOGIN_CERT_PASSWORD_LABEL 5015
 
+// The main window's menu bar (5100-5119): 系统 (重新登录, 退出), 行情 (the watch-list groups,
+// filled at run time from the first item's place on), 帮助 (关于).
+#define IDR_FRAME_MENU 5100
+#define ID_FRAME_RELOGIN 5101
+#define ID_FRAME_EXIT 5102
+#define ID_FRAME_ABOUT 5103
+#define ID_FRAME_NO_GROUP 5104      // stands in the 行情 menu while the watch-list has no group
+
 // Test-only templates (9000-9099): never shown by the product.
 #define IDD_FW_TEST 9001           // caption, a text, an edit field, OK, Cancel, an extra button
 #define IDC_FW_TEST_TEXT 9002

@@ -1599,6 +1599,9 @@ LRESULT CxGridBase::WindowProc(UINT message, WPARAM wParam, LPARAM lParam) {
       return 0;
     case WM_ERASEBKGND:
       return TRUE;  // everything is painted in WM_PAINT
+    case WM_PRINTCLIENT:  // printing (WM_PRINT, PrintWindow): the whole client area
+      PaintArea(reinterpret_cast<HDC>(wParam), ClientRect());
+      return 0;
     case WM_SIZE: {
       const LRESULT result = Default();
       OnSize();

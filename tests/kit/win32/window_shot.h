@@ -31,3 +31,8 @@ bool WriteBmp(const std::string& path, const WindowShot& shot);
 // painted, also where the display has not caught up) and, when bmpPath is not empty,
 // writes it as a BMP file. False when nothing could be copied or written.
 bool CaptureWindow(HWND hwnd, const std::string& bmpPath, WindowShot& shot);
+
+// The client area with its child windows, each printed (WM_PRINT) on its own and copied
+// to its place: also what lies beyond the screen, where nothing is painted for the screen.
+// Call it on the window's thread. False when nothing could be printed or written.
+bool PrintClientArea(HWND hwnd, const std::string& bmpPath, WindowShot& shot);

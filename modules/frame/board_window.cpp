@@ -1,0 +1,252 @@
+#include "board_window.h"
+
+#include <commctrl.h>
+#include <windowsx.h>
+
+#include <cstring>
+
+#include "bus/bus_texts.h"
+#include "bus/contracts/global_data_commands.h"
+#include "bus/param_list.h"
+#include "localdata/code_tables.h"
+#include "localdata/fixed_text.h"
+#include "messages/messages.h"
+#include "requests/request_command.h"
+#include "requests/request_record.h"
+#include "vocabulary/table_columns.h"
+
+namespace {
+
+constexpr int kTabHeight = 24;
+constexpr int kTextBytes = 32;  // field width of every column
+
+bool SameGroups(const std::vector<frame_board::Group>& a, const std::vector<frame_board::Group>& b) {
+  if (a.size() != b.size()) return false;
+  for (std::size_t i = 0; i < a.size(); ++i) {
+    if (a[i].name != b[i].name || a[i].combination != b[i].combination || a[i].exchangeCode != b[i].exchangeCode ||
+        a[i].items.size() != b[i].items.size())
+      return false;
+    if (!a[i].items.empty() &&
+        std::memcmp(a[i].items.data(), b[i].items.data(), a[i].items.size() * sizeof(frame_board::WatchItem)) != 0)
+      return false;
+  }
+  return true;
+}
+
+}  // namespace
+
+LRESULT BoardGrid::WindowProc(UINT message, WPARAM wParam, LPARAM lParam) {
+  if (message != WM_LBUTTONDOWN || (wParam & (MK_SHIFT | MK_CONTROL)) != 0 || GetMouseMode() != kMouseIdle)
+    return CxGrid::WindowProc(message, wParam, lParam);
+  const int x = GET_X_LPARAM(lParam), y = GET_Y_LPARAM(lParam);
+  const int displayRow = HitTestRow(x, y), column = HitTestColumn(x, y);
+  const int row = displayRow >= 0 ? displayRow + GetTopRow() : -1;
+  const CxGridColumn* clicked = column >= 0 ? GetColumn(column) : nullptr;
+  const LRESULT result = CxGrid::WindowProc(message, wParam, lParam);
+  if (row >= 0 && clicked != nullptr && cellClicked) cellClicked(row, clicked->fieldKey);
+  return result;
+}
+
+bool BoardWindow::Create(HWND parent, const FrameColors& colors, HFONT font, const std::string& groupName,
+                         uint32_t flashMilliseconds) {
+  // A new session of the main window starts from the watch-list as it is now.
+  colors_ = colors;
+  wantedName_ = groupName;
+  groups_.clear();
+  selected_ = -1;
+  shown_ = frame_board::Group();
+  flashMilliseconds_ = flashMilliseconds;
+  board_ = frame_board::Board(flashMilliseconds);
+  grid_.cellClicked = [this](int row, int key) { AskForOrder(row >= 0 ? grid_.GetRowItemData(row) : -1, key); };
+  INITCOMMONCONTROLSEX common{sizeof common, ICC_TAB_CLASSES};
+  ::InitCommonControlsEx(&common);
+  HINSTANCE instance = reinterpret_cast<HINSTANCE>(::GetWindowLongPtrA(parent, GWLP_HINSTANCE));
+  tabs_ = ::CreateWindowExA(0, WC_TABCONTROLA, "", WS_CHILD | WS_VISIBLE | WS_CLIPSIBLINGS | TCS_FOCUSNEVER, 0, 0,
+                            10, kTabHeight, parent, reinterpret_cast<HMENU>(static_cast<INT_PTR>(kTabsId)), instance,
+                            nullptr);
+  if (tabs_ == nullptr) return false;
+  ::SendMessageA(tabs_, WM_SETFONT, reinterpret_cast<WPARAM>(font), FALSE);
+
+  RECT rect{0, kTabHeight, 10, kTabHeight + 10};
+  if (!grid_.Create(frame_board::kColumnCount, 2, rect, parent, kGridId)) return false;
+  grid_.SetRowColours(0, colors_.gridText, colors_.gridBack, colors_.gridBack);
+  grid_.SetHeaderColours(colors_.headerBack, colors_.headerText, RGB(255, 255, 255), RGB(96, 96, 96));
+  // A clicked row keeps its cells' colours (no current-row highlight).
+  grid_.DisableCurrentRowSelection();
+  grid_.SetGridLineColours(colors_.gridLine, colors_.gridLine);
+  grid_.SetEmptyAreaColour(colors_.gridBack);
+  // Rows stay in the group's order: the board finds a row's contract by its place.
+  grid_.SetSortOnHeaderClick(FALSE);
+  for (int c = 0; c < frame_board::kColumnCount; ++c) {
+    const frame_board::ColumnSpec& spec = frame_board::kColumns[c];
+    grid_.AddColumn(spec.title, kTextBytes, spec.rightAligned ? 1 : 0, spec.width, 'C', 0, c);
+  }
+  Tick();
+  return true;
+}
+
+void BoardWindow::Move(int x, int y, int width, int height) {
+  if (tabs_ == nullptr) return;
+  ::MoveWindow(tabs_, x, y, width, kTabHeight, TRUE);
+  if (grid_.Handle() != nullptr)
+    ::MoveWindow(grid_.Handle(), x, y + kTabHeight, width, height > kTabHeight ? height - kTabHeight : 0, TRUE);
+}
+
+localdata::GlobalTableSet* BoardWindow::TableSet() const { return localdata::globalTableSet(bus_); }
+
+int BoardWindow::DecimalsOf(const char* code) const { return localdata::priceDecimals(bus_, code); }
+
+std::string BoardWindow::SelectedName() const {
+  return selected_ >= 0 && selected_ < static_cast<int>(groups_.size()) ? groups_[selected_].name : wantedName_;
+}
+
+// True when the groups changed; the shown group is kept by its name.
+bool BoardWindow::ReadGroupsAgain(const localdata::GlobalTableSet& set) {
+  std::vector<frame_board::Group> groups = frame_board::ReadGroups(set);
+  if (SameGroups(groups, groups_)) return false;
+  const std::string name = SelectedName();
+  groups_ = std::move(groups);
+  selected_ = -1;
+  for (std::size_t i = 0; i < groups_.size(); ++i) {
+    if (groups_[i].name == name) {
+      selected_ = static_cast<int>(i);
+      break;
+    }
+  }
+  if (selected_ < 0 && !groups_.empty()) selected_ = 0;
+  FillTabs();
+  if (groupsChangedHook) groupsChangedHook();
+  return true;
+}
+
+std::vector<frame_board::WatchItem> BoardWindow::AllContracts() const {
+  namespace col = vocabulary::contract_column;
+  std::vector<frame_board::WatchItem> all;
+  void* head = nullptr;
+  if (!gdata::GetContractInfo(bus_, "", &head)) return all;
+  auto* rows = static_cast<requests::FieldRow*>(head);
+  for (const requests::FieldRow* row = rows; row != nullptr; row = row->next) {
+    if (row->slotCount <= col::kContract) continue;
+    frame_board::WatchItem item{};
+    localdata::copyFixedText(item.exchange, sizeof item.exchange, requests::SlotOf(row, col::kExchangeCode),
+                             requests::kSlotSize);
+    localdata::copyFixedText(item.code, sizeof item.code, requests::SlotOf(row, col::kContract), requests::kSlotSize);
+    if (item.code[0] != '\0') all.push_back(item);
+  }
+  requests::freeRows(bus_, rows);
+  return all;
+}
+
+void BoardWindow::FillTabs() {
+  ::SendMessageA(tabs_, TCM_DELETEALLITEMS, 0, 0);
+  for (std::size_t i = 0; i < groups_.size(); ++i) {
+    std::string text = groups_[i].name;
+    TCITEMA item{};
+    item.mask = TCIF_TEXT;
+    item.pszText = text.data();
+    ::SendMessageA(tabs_, TCM_INSERTITEMA, i, reinterpret_cast<LPARAM>(&item));
+  }
+  if (selected_ >= 0) ::SendMessageA(tabs_, TCM_SETCURSEL, selected_, 0);
+}
+
+void BoardWindow::Select(int index) {
+  if (index < 0 || index >= static_cast<int>(groups_.size())) return;
+  selected_ = index;
+  wantedName_ = groups_[index].name;
+  ::SendMessageA(tabs_, TCM_SETCURSEL, index, 0);
+  const frame_board::Group& group = groups_[index];
+  const bool exchangeContracts = group.items.empty() && !group.combination && !group.exchangeCode.empty();
+  shown_ = exchangeContracts ? frame_board::ShownGroup(group, AllContracts()) : group;
+  if (localdata::GlobalTableSet* set = TableSet()) {
+    // The quote table now holds this group's contracts: the host renews the subscription.
+    if (frame_board::PlaceGroup(set->watchList, shown_))
+      ::PostThreadMessageA(::GetCurrentThreadId(), messages::thread::kResubscribe, 0, 0);
+    board_.Show(set->watchList, shown_, [this](const char* code) { return DecimalsOf(code); });
+  } else {
+    board_ = frame_board::Board(flashMilliseconds_);
+  }
+  FillGrid();
+  if (groupsChangedHook) groupsChangedHook();
+}
+
+void BoardWindow::FillGrid() {
+  grid_.DeleteAllRows();
+  const auto& rows = board_.Rows();
+  for (std::size_t r = 0; r < rows.size(); ++r) {
+    grid_.AddRow(static_cast<int>(r));
+    for (int c = 0; c < frame_board::kColumnCount; ++c) PaintCell(static_cast<int>(r), c);
+  }
+  grid_.UpdateScrollBars();
+  grid_.RepaintAll();
+}
+
+void BoardWindow::PaintCell(int row, int column) {
+  const auto& rows = board_.Rows();
+  if (row < 0 || row >= static_cast<int>(rows.size())) return;
+  const frame_board::Cell& cell = rows[row].cells[column];
+  COLORREF text = colors_.gridText;
+  if (cell.tone == frame_board::Tone::kUp) text = colors_.riseText;
+  if (cell.tone == frame_board::Tone::kDown) text = colors_.fallText;
+  if (column == frame_board::kCode || column == frame_board::kName) text = colors_.windowText;
+  const COLORREF back = board_.Flashing(row, column) ? colors_.selectBack : colors_.gridBack;
+  grid_.SetCellText(row, column, cell.text.c_str());
+  grid_.SetCellColours(row, column, back, text);  // repaints the cell when it is on screen
+}
+
+void BoardWindow::Tick() {
+  localdata::GlobalTableSet* set = TableSet();
+  if (set == nullptr) return;
+  if (ReadGroupsAgain(*set)) {
+    if (selected_ >= 0) {
+      Select(selected_);
+    } else {  // no group left to show
+      shown_ = frame_board::Group();
+      board_ = frame_board::Board(flashMilliseconds_);
+      FillGrid();
+    }
+    return;
+  }
+  if (selected_ < 0) return;
+  auto decimals = [this](const char* code) { return DecimalsOf(code); };
+  if (!board_.Shows(frame_board::GroupContracts(set->watchList, shown_))) {
+    board_.Show(set->watchList, shown_, decimals);
+    FillGrid();
+    return;
+  }
+  uint64_t changed = 0;
+  char err[1024] = "";
+  // Without the global-data module's change bits every row is read again.
+  const bool readAll = !bus_(bus_name::kGlobalData, "_GetChangedQuotes", nullptr, &changed, sizeof changed, err,
+                             sizeof err);
+  const uint32_t now = ::GetTickCount();
+  for (const auto& cell : board_.Refresh(set->watchList, changed, readAll, decimals, now))
+    PaintCell(cell.row, cell.column);
+  for (const auto& cell : board_.EndedFlashes(now)) PaintCell(cell.row, cell.column);
+}
+
+bool BoardWindow::OnNotify(const NMHDR* header) {
+  if (header == nullptr || header->hwndFrom != tabs_ || header->code != TCN_SELCHANGE) return false;
+  Select(static_cast<int>(::SendMessageA(tabs_, TCM_GETCURSEL, 0, 0)));
+  return true;
+}
+
+bool BoardWindow::OnCommand(WPARAM wParam, LPARAM lParam) {
+  // The grid's own commands (its click among them, see BoardGrid) need nothing more.
+  return LOWORD(wParam) == kGridId && reinterpret_cast<HWND>(lParam) == grid_.Handle();
+}
+
+void BoardWindow::AskForOrder(int row, int column) {
+  const auto& rows = board_.Rows();
+  if (row < 0 || row >= static_cast<int>(rows.size())) return;
+  frame_board::OrderAsk ask;
+  if (!frame_board::OrderFromClick(rows[row], column, &ask)) return;
+  ParamList items(10);
+  items.Add(ask.code.c_str());
+  items.Add(ask.direction.c_str());
+  items.Add(ask.price.c_str());
+  char err[1024] = "";
+  if (bus_("_PopupOrder", "_ShowOrder", &items, nullptr, 0, err, sizeof err)) return;
+  const std::string text = std::string("不能打开下单窗口：") + (err[0] ? err : "下单模块没有响应！");
+  if (hintHook) hintHook(text);
+  if (logHook) logHook(1, "_ShowOrder " + ask.code + "|" + ask.direction + "|" + ask.price + "：" + text);
+}

@@ -1,0 +1,85 @@
+// The quote board of the main window: a strip of tabs, one per watch-list group, over a
+// CxGrid with one row per contract of the chosen group. The main window's timer calls
+// Tick, which collects the changed quote records from "_GlobalData" ("_GetChangedQuotes")
+// and repaints only the cells that changed; a changed cell flashes for a moment. A click
+// on a bid or ask price asks "_PopupOrder" for its order window ("_ShowOrder").
+#pragma once
+
+#include <windows.h>
+
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "bus/bus_types.h"
+#include "controls/win32/cx_grid.h"
+#include "frame_colors.h"
+#include "modules/frame/core/quote_board.h"
+
+// The board's grid. A plain click on a cell is reported as it happens: the grid's own
+// click command is posted, and read later it would find the current cell of a later click.
+class BoardGrid : public CxGrid {
+ public:
+  std::function<void(int row, int key)> cellClicked;
+
+ protected:
+  LRESULT WindowProc(UINT message, WPARAM wParam, LPARAM lParam) override;
+};
+
+class BoardWindow {
+ public:
+  static constexpr int kTabsId = 1100;
+  static constexpr int kGridId = 1101;
+  static constexpr UINT_PTR kTimerId = 0x4251;  // of the main window
+  static constexpr UINT kTimerMilliseconds = 250;
+
+  explicit BoardWindow(BusEntry bus) : bus_(bus) {}
+  BoardWindow(const BoardWindow&) = delete;
+  BoardWindow& operator=(const BoardWindow&) = delete;
+
+  // Makes the tabs and the grid as children of parent and shows the group of that name
+  // (the first one when no group has it). False when a child could not be made.
+  bool Create(HWND parent, const FrameColors& colors, HFONT font, const std::string& groupName,
+              uint32_t flashMilliseconds);
+  void Move(int x, int y, int width, int height);
+  // The timer's work: groups, rows and changed cells brought up to date.
+  void Tick();
+  // A tab change (WM_NOTIFY) or a command of the grid (WM_COMMAND); false for others.
+  bool OnNotify(const NMHDR* header);
+  bool OnCommand(WPARAM wParam, LPARAM lParam);
+  // Shows group index (the watch-list's contract groups, then its combination groups).
+  void Select(int index);
+
+  int Selected() const { return selected_; }
+  std::string SelectedName() const;
+  const std::vector<frame_board::Group>& Groups() const { return groups_; }
+  HWND Grid() const { return grid_.Handle(); }
+
+  // A text for the order hint channel; a log line.
+  std::function<void(const std::string& text)> hintHook;
+  std::function<void(int level, const std::string& text)> logHook;
+  // The groups changed (the 行情 menu follows them).
+  std::function<void()> groupsChangedHook;
+
+ private:
+  localdata::GlobalTableSet* TableSet() const;
+  bool ReadGroupsAgain(const localdata::GlobalTableSet& set);
+  void FillTabs();
+  void FillGrid();
+  void PaintCell(int row, int column);
+  int DecimalsOf(const char* code) const;
+  void AskForOrder(int row, int column);
+  // Every contract of the contract table ("_GlobalData" "_GetContractInfo").
+  std::vector<frame_board::WatchItem> AllContracts() const;
+
+  BusEntry bus_;
+  HWND tabs_ = nullptr;
+  BoardGrid grid_;
+  frame_board::Board board_;
+  std::vector<frame_board::Group> groups_;
+  int selected_ = -1;
+  frame_board::Group shown_;  // the selected group as the board shows it
+  std::string wantedName_;  // the group to show once the watch-list has it
+  FrameColors colors_{};
+  uint32_t flashMilliseconds_ = frame_board::Board::kFlashMilliseconds;
+};
