@@ -23,6 +23,8 @@
 namespace {
 
 struct Driver {
+  Driver(const char* account_, const char* password_, const char* newPassword_)
+      : account(account_), password(password_), newPassword(newPassword_) {}
   std::string account;
   std::string password;
   std::string newPassword;
@@ -118,10 +120,7 @@ std::string StatusText(HWND main, int gateway) {
 
 int Login(int argc, char** argv) {
   if (argc < 5) return 2;
-  Driver driver;
-  driver.account = argv[2];
-  driver.password = argv[3];
-  driver.newPassword = argv[4];
+  Driver driver(argv[2], argv[3], argv[4]);
   const DWORD limit = (argc > 5 ? std::atoi(argv[5]) : 120) * 1000u;
   const DWORD start = ::GetTickCount();
   while (::GetTickCount() - start < limit) {
@@ -201,10 +200,7 @@ int Relogin(int argc, char** argv) {
     std::printf("no running client\n");
     return 1;
   }
-  Driver driver;
-  driver.account = argv[2];
-  driver.password = argv[3];
-  driver.newPassword = argv[3];
+  Driver driver(argv[2], argv[3], argv[3]);
   const DWORD limit = (argc > 4 ? std::atoi(argv[4]) : 120) * 1000u;
   const DWORD start = ::GetTickCount();
   int result = 1;
