@@ -67,6 +67,39 @@
 #define IDC_LOGIN_CERT_TYPE_LABEL 5014
 #define IDC_LOGIN_CERT_PASSWORD_LABEL 5015
 
+// The order ticket of the order-window module ("_PopupOrder"); the price and volume spins
+// are made at run time beside their edits.
+#define IDD_ORDER_TICKET 5100
+#define IDC_TICKET_CONTRACT 5101
+#define IDC_TICKET_NAME 5102           // the contract's name
+#define IDC_TICKET_FACTS 5103          // its tick and day limits
+#define IDC_TICKET_DIRECTION 5104      // drop-down list: buy, sell
+#define IDC_TICKET_OFFSET 5105         // drop-down list: open, close today, close
+#define IDC_TICKET_PRICE 5106
+#define IDC_TICKET_PRICE_SPIN 5107
+#define IDC_TICKET_VOLUME 5108
+#define IDC_TICKET_VOLUME_SPIN 5109
+#define IDC_TICKET_CONFIRM 5110        // ask before sending
+#define IDC_TICKET_HINT 5111           // a refusal or the back end's answer
+#define IDC_TICKET_SEND 5112
+#define IDC_TICKET_CLOSE 5113
+#define IDC_TICKET_CONTRACT_LABEL 5114
+#define IDC_TICKET_DIRECTION_LABEL 5115
+#define IDC_TICKET_OFFSET_LABEL 5116
+#define IDC_TICKET_PRICE_LABEL 5117
+#define IDC_TICKET_VOLUME_LABEL 5118
+// Its strings.
+#define IDS_TICKET_BUY 5150
+#define IDS_TICKET_SELL 5151
+#define IDS_TICKET_OPEN 5152
+#define IDS_TICKET_CLOSE_TODAY 5153
+#define IDS_TICKET_CLOSE_HISTORY 5154
+#define IDS_TICKET_FACTS 5155          // tick, lower limit, upper limit (texts)
+#define IDS_TICKET_FACTS_TICK 5156     // the tick alone: no limits known
+#define IDS_TICKET_CONFIRM_CAPTION 5157
+#define IDS_TICKET_CONFIRM_TEXT 5158   // direction, open/close, contract, volume, price
+#define IDS_TICKET_SENT 5159           // the order number
+
 // Test-only templates (9000-9099): never shown by the product.
 #define IDD_FW_TEST 9001           // caption, a text, an edit field, OK, Cancel, an extra button
 #define IDC_FW_TEST_TEXT 9002

@@ -56,8 +56,9 @@ check "the back end runs (trading $trading, quote $quote)" test -n "$trading" -a
 # module (tests/win32/e2e/probe_module.cpp) among the client's modules.
 program_directory
 cp "$build/testmods/E2EProbe.dll" "$work/client/Dlls/"
-sed -i 's/^Count=4\r\?$/Count=5\r/' "$work/client/Config/Common/ModelDll.ini"
-printf 'Module5=Dlls\\E2EProbe.dll\r\n' >>"$work/client/Config/Common/ModelDll.ini"
+modules=$(sed -n 's/^Count=\([0-9]*\).*/\1/p' "$work/client/Config/Common/ModelDll.ini")
+sed -i "s/^Count=$modules\r\?\$/Count=$((modules + 1))\r/" "$work/client/Config/Common/ModelDll.ini"
+printf 'Module%d=Dlls\\E2EProbe.dll\r\n' $((modules + 1)) >>"$work/client/Config/Common/ModelDll.ini"
 
 # 3. The client, and the driver acting as its user.
 start_client
