@@ -124,13 +124,23 @@ bool CTicketDlg::Open(const std::string& contract, const std::string& direction,
     offset_.SendMessage(CB_SETCURSEL, 0);
     volume_.SetWindowText("1");
   }
+  BringUp(!contract.empty());
+  return true;
+}
+
+bool CTicketDlg::Raise() {
+  if (Handle() == nullptr) return Open("", "", "");
+  BringUp(!WindowTextOf(contractEdit_.Handle()).empty());
+  return true;
+}
+
+void CTicketDlg::BringUp(bool focusVolume) {
   ShowWindow(SW_SHOW);
   ::SetForegroundWindow(Handle());
   // A filled ticket wants its volume; an empty one its contract.
-  CxEdit& first = contract.empty() ? static_cast<CxEdit&>(contractEdit_) : volume_;
+  CxEdit& first = focusVolume ? static_cast<CxEdit&>(volume_) : contractEdit_;
   SendMessage(WM_NEXTDLGCTL, reinterpret_cast<WPARAM>(first.Handle()), TRUE);
   first.SendMessage(EM_SETSEL, 0, -1);
-  return true;
 }
 
 ticket::Ticket CTicketDlg::Entries() const {

@@ -51,6 +51,8 @@ class CTicketDlg : public CxDialog {
   // entries take the contract, the direction ("" leaves none chosen) and the price, and
   // the focus goes to the volume; without one the ticket starts empty.
   bool Open(const std::string& contract, const std::string& direction, const std::string& price);
+  // Brings the ticket up as it was left (made empty on first use).
+  bool Raise();
 
   // The entries as the checks see them.
   ticket::Ticket Entries() const;
@@ -66,6 +68,7 @@ class CTicketDlg : public CxDialog {
 
  private:
   void UpdateContract();
+  void BringUp(bool focusVolume);
   void Send();
   void ShowHint(const std::string& text, bool refusal);
   void FocusOn(ticket::Field field);

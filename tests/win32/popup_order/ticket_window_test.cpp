@@ -4,7 +4,8 @@
 // "_ShowOrder" fills and where the focus goes, the order insert the fake communication
 // module received, a refused price that sends nothing and says why, the back end's
 // refusal shown in the window, the confirmation box kept in the module's INI, the price
-// spin stepping by the tick, Tab order, Esc hiding the ticket, and both languages.
+// spin stepping by the tick, Tab order, Esc hiding the ticket, F4 offered through the
+// host bringing it up, and both languages.
 #include <windows.h>
 
 #include <gtest/gtest.h>
@@ -270,6 +271,41 @@ TEST_F(TicketWindowTest, EmptyTicketIsFilledFromTheKeyboardAlone) {
   Pump();
   ASSERT_EQ(comm.sent.size(), 1u);
   EXPECT_EQ(comm.sent[0].line, Line("S|cu2507|0|0|0|69980|2|1||PO1|"));
+}
+
+// The host offers every key-down to the hub, which passes it on here.
+TEST_F(TicketWindowTest, F4OfferedThroughTheHostBringsTheTicketUpAsItWasLeft) {
+  auto offer = [this](long message, long key) {
+    ParamList list(10);
+    list.AddInt(message);
+    list.AddInt(key);
+    list.AddInt(0x3E0001);
+    list.AddInt(0);
+    char err[1024] = "";
+    return entry_("_PopupOrder", "_ReciveMessage", &list, nullptr, 0, err, sizeof err);
+  };
+  EXPECT_EQ(offer(WM_KEYDOWN, VK_RETURN), 0) << "not consumed: the focused window takes it";
+  EXPECT_EQ(Window(), nullptr) << "only F4 opens the ticket";
+  EXPECT_EQ(offer(WM_KEYDOWN, VK_F4), 1);
+  Pump();
+  HWND window = Window();
+  ASSERT_NE(window, nullptr);
+  EXPECT_TRUE(::IsWindowVisible(window));
+  EXPECT_EQ(FocusId(), IDC_TICKET_CONTRACT) << "a new ticket starts with its contract";
+  Type(Item(window, IDC_TICKET_CONTRACT), "cu2507");
+  Press(VK_ESCAPE);
+  EXPECT_FALSE(::IsWindowVisible(window));
+  EXPECT_EQ(offer(WM_SYSKEYDOWN, VK_F4), 1);
+  Pump();
+  EXPECT_TRUE(::IsWindowVisible(window));
+  EXPECT_EQ(WindowText(Item(window, IDC_TICKET_CONTRACT)), "cu2507") << "as it was left";
+  EXPECT_EQ(FocusId(), IDC_TICKET_VOLUME);
+  EXPECT_EQ(offer(WM_KEYUP, VK_F4), 0);
+  ParamList shortList(10);
+  shortList.Add("256");
+  char err[1024] = "";
+  EXPECT_EQ(entry_("_PopupOrder", "_ReciveMessage", &shortList, nullptr, 0, err, sizeof err), 0);
+  EXPECT_STREQ(err, "参数表必须包含四个参数！");
 }
 
 TEST_F(TicketWindowTest, ConfirmationBoxIsAskedWhenTheIniSaysSoAndItsCheckBoxKeepsTheChoice) {
