@@ -90,6 +90,11 @@ check "its deal report reached the deal table (one fill of one lot)" \
   grep -qE "^deal rows 1 of order $fill: volume 1 price [1-9][0-9.]*\$" "$work/probe.log"
 check "the position it opened reached the position table" grep -qE '^position [^ ]+ long 0 -> 1$' "$work/probe.log"
 check "the filled order's row shows it complete" grep -q '^fill order state c ' "$work/probe.log"
+check "the order ticket opened through \"_ShowOrder\"" grep -q '^ticket shown$' "$work/probe.log"
+check "its confirmation box asked before sending" grep -q '^ticket confirm box$' "$work/probe.log"
+check "the ticket shows the back end's acceptance" grep -qE '^ticket hint 委托已提交，委托号：[0-9]+$' "$work/probe.log"
+import -window root "$artifacts/e2e_order_ticket.png" 2>/dev/null
+echo "screenshot: $artifacts/e2e_order_ticket.png"
 account=$("$backend" --data "$work/data" account show 8001 2>&1)
 check "the back end holds the resting order" grep -q 'e2e' <<<"$account"
 check "the back end holds the filled order" grep -qE "^  order [^|]*\|[^|]*\|$fill\|$contract\|[^|]*\|c\|" <<<"$account"
