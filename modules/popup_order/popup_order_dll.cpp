@@ -17,12 +17,12 @@
 #include <string>
 
 #include "bus/bus_texts.h"
+#include "bus/bus_value.h"
 #include "bus/contracts/hub_commands.h"
 #include "bus/error_text.h"
 #include "bus/module_bus.h"
 #include "bus/param_check.h"
 #include "bus/param_list.h"
-#include "bus/bus_value.h"
 #include "modules/popup_order/ticket_window.h"
 
 namespace {
@@ -34,7 +34,15 @@ ModuleBus g_bus("_PopupOrder", HandleCommand);
 std::unique_ptr<CTicketDlg> g_ticket;
 constexpr long kShowTicketKey = VK_F4;
 
-CTicketDlg* Ticket();
+// Makes the ticket object on first use, owned by the main window.
+CTicketDlg* Ticket() {
+  if (!g_ticket) {
+    void* mainWindow = nullptr;
+    hub::GetMainWndObject(g_bus.Link().hubDoDataTransfer, &mainWindow);
+    g_ticket = std::make_unique<CTicketDlg>(g_bus.Link().hubDoDataTransfer, static_cast<fw::Window*>(mainWindow));
+  }
+  return g_ticket.get();
+}
 
 std::string ItemOr(const ParamList* params, int index) {
   const char* item = index < ParamList::CountOf(params) ? params->Item(index) : nullptr;
@@ -55,16 +63,6 @@ int ShowOrder(ParamList* params, char* err, int errLen) {
     return 0;
   }
   return 1;
-}
-
-// Makes the ticket object on first use, owned by the main window.
-CTicketDlg* Ticket() {
-  if (!g_ticket) {
-    void* mainWindow = nullptr;
-    hub::GetMainWndObject(g_bus.Link().hubDoDataTransfer, &mainWindow);
-    g_ticket = std::make_unique<CTicketDlg>(g_bus.Link().hubDoDataTransfer, static_cast<fw::Window*>(mainWindow));
-  }
-  return g_ticket.get();
 }
 
 int ReciveMessage(ParamList* params, char* err, int errLen) {
