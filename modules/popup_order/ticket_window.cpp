@@ -107,7 +107,32 @@ BOOL CTicketDlg::OnInitDialog() {
   volume_.SetWindowText("1");
   confirm_.SendMessage(BM_SETCHECK, ticket_ini::ConfirmOrder() ? BST_CHECKED : BST_UNCHECKED);
   UpdateContract();
+  CentreOverOwner();
   return TRUE;
+}
+
+// Over the middle of the main window, inside the work area of its monitor (the template
+// centres it on the screen when there is no owner).
+void CTicketDlg::CentreOverOwner() {
+  if (parent_ == nullptr || parent_->Handle() == nullptr) return;
+  RECT owner;
+  RECT own;
+  ::GetWindowRect(parent_->Handle(), &owner);
+  ::GetWindowRect(Handle(), &own);
+  const int width = own.right - own.left;
+  const int height = own.bottom - own.top;
+  int x = (owner.left + owner.right - width) / 2;
+  int y = (owner.top + owner.bottom - height) / 2;
+  MONITORINFO monitor{};
+  monitor.cbSize = sizeof monitor;
+  if (::GetMonitorInfoA(::MonitorFromWindow(parent_->Handle(), MONITOR_DEFAULTTONEAREST), &monitor)) {
+    const RECT& area = monitor.rcWork;
+    x = x + width > area.right ? area.right - width : x;
+    y = y + height > area.bottom ? area.bottom - height : y;
+    x = x < area.left ? area.left : x;
+    y = y < area.top ? area.top : y;
+  }
+  ::SetWindowPos(Handle(), nullptr, x, y, 0, 0, SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE);
 }
 
 bool CTicketDlg::Open(const std::string& contract, const std::string& direction, const std::string& price) {

@@ -68,6 +68,7 @@ class CTicketDlg : public CxDialog {
 
  private:
   void UpdateContract();
+  void CentreOverOwner();
   void BringUp(bool focusVolume);
   void Send();
   void ShowHint(const std::string& text, bool refusal);
