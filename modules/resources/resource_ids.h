@@ -75,6 +75,39 @@
 #define ID_FRAME_ABOUT 5103
 #define ID_FRAME_NO_GROUP 5104      // stands in the 行情 menu while the watch-list has no group
 
+// The order ticket of the order-window module ("_PopupOrder"); the price and volume spins
+// are made at run time beside their edits.
+#define IDD_ORDER_TICKET 5200
+#define IDC_TICKET_CONTRACT 5201
+#define IDC_TICKET_NAME 5202           // the contract's name
+#define IDC_TICKET_FACTS 5203          // its tick and day limits
+#define IDC_TICKET_DIRECTION 5204      // drop-down list: buy, sell
+#define IDC_TICKET_OFFSET 5205         // drop-down list: open, close today, close
+#define IDC_TICKET_PRICE 5206
+#define IDC_TICKET_PRICE_SPIN 5207
+#define IDC_TICKET_VOLUME 5208
+#define IDC_TICKET_VOLUME_SPIN 5209
+#define IDC_TICKET_CONFIRM 5210        // ask before sending
+#define IDC_TICKET_HINT 5211           // a refusal or the back end's answer
+#define IDC_TICKET_SEND 5212
+#define IDC_TICKET_CLOSE 5213
+#define IDC_TICKET_CONTRACT_LABEL 5214
+#define IDC_TICKET_DIRECTION_LABEL 5215
+#define IDC_TICKET_OFFSET_LABEL 5216
+#define IDC_TICKET_PRICE_LABEL 5217
+#define IDC_TICKET_VOLUME_LABEL 5218
+// Its strings.
+#define IDS_TICKET_BUY 5250
+#define IDS_TICKET_SELL 5251
+#define IDS_TICKET_OPEN 5252
+#define IDS_TICKET_CLOSE_TODAY 5253
+#define IDS_TICKET_CLOSE_HISTORY 5254
+#define IDS_TICKET_FACTS 5255          // tick, lower limit, upper limit (texts)
+#define IDS_TICKET_FACTS_TICK 5256     // the tick alone: no limits known
+#define IDS_TICKET_CONFIRM_CAPTION 5257
+#define IDS_TICKET_CONFIRM_TEXT 5258   // direction, open/close, contract, volume, price
+#define IDS_TICKET_SENT 5259           // the order number
+
 // Test-only templates (9000-9099): never shown by the product.
 #define IDD_FW_TEST 9001           // caption, a text, an edit field, OK, Cancel, an extra button
 #define IDC_FW_TEST_TEXT 9002

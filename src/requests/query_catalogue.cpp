@@ -478,4 +478,22 @@ int32_t logoutClient(BusEntry bus, const char* onlineSeconds, char* err, int err
               &sent, err, errLen);
 }
 
+// ---- order insert ----
+
+int32_t insertOrder(BusEntry bus, const OrderInsert& order, TextOut orderNumber, char* err,
+                    int errLen) {
+  OwnedRecord sent(bus);
+  CReplyReader reader(bus);
+  const int32_t number = sendChecked(
+      bus,
+      {kInsertOrderName, function_no::kInsertOrder, true,
+       header(bus, {order.exchange, order.contract, order.direction, order.offset, order.hedge,
+                    order.price, order.volume, order.priceType, order.tradingCode,
+                    order.localReference})},
+      &sent, &reader, err, errLen);
+  if (number == 0) return 0;
+  copyField(reader.statusLine(), 5, orderNumber);
+  return number;
+}
+
 }  // namespace requests

@@ -7,6 +7,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <string>
 #include <vector>
 
 #include "bus/bus_types.h"
@@ -129,5 +130,29 @@ int32_t logoutClient(BusEntry bus, const char* onlineSeconds, char* err, int err
 // checks, the back end's message (status-line field 5) goes into message.
 int32_t changePassword(BusEntry bus, int passwordType, const char* oldPassword,
                        const char* newPassword, TextOut message, char* err, int errLen);
+
+// ---- the trading windows ----
+
+// One order as "委托下单" (5001) carries it after the standard header; every text goes
+// out as it is.
+struct OrderInsert {
+  std::string exchange;
+  std::string contract;
+  std::string direction;         // "0" buy, "1" sell
+  std::string offset;            // "0" open, "1" close (history first), "2" close today
+  std::string hedge = "0";       // "0" speculation
+  std::string price;             // on the contract's tick, as the ticket formats it
+  std::string volume;            // lots, decimal
+  std::string priceType = "1";   // "1" limit, "2" market
+  std::string tradingCode;       // "" = the account's main code
+  std::string localReference;
+};
+inline constexpr const char kInsertOrderName[] = "委托下单";
+
+// "委托下单" (5001): after the arrival and status checks the order number (status-line
+// field 5) goes into orderNumber. A refused order leaves "委托下单时未成功：<the back
+// end's reason>" in err.
+int32_t insertOrder(BusEntry bus, const OrderInsert& order, TextOut orderNumber, char* err,
+                    int errLen);
 
 }  // namespace requests

@@ -57,8 +57,9 @@ check "the back end runs (trading $trading, quote $quote)" test -n "$trading" -a
 # module (tests/win32/e2e/probe_module.cpp) among the client's modules.
 program_directory
 cp "$build/testmods/E2EProbe.dll" "$work/client/Dlls/"
-sed -i 's/^Count=4\r\?$/Count=5\r/' "$work/client/Config/Common/ModelDll.ini"
-printf 'Module5=Dlls\\E2EProbe.dll\r\n' >>"$work/client/Config/Common/ModelDll.ini"
+modules=$(sed -n 's/^Count=\([0-9]*\).*/\1/p' "$work/client/Config/Common/ModelDll.ini")
+sed -i "s/^Count=$modules\r\?\$/Count=$((modules + 1))\r/" "$work/client/Config/Common/ModelDll.ini"
+printf 'Module%d=Dlls\\E2EProbe.dll\r\n' $((modules + 1)) >>"$work/client/Config/Common/ModelDll.ini"
 
 # 3. The client, and the driver acting as its user.
 start_client
@@ -90,6 +91,11 @@ check "its deal report reached the deal table (one fill of one lot)" \
   grep -qE "^deal rows 1 of order $fill: volume 1 price [1-9][0-9.]*\$" "$work/probe.log"
 check "the position it opened reached the position table" grep -qE '^position [^ ]+ long 0 -> 1$' "$work/probe.log"
 check "the filled order's row shows it complete" grep -q '^fill order state c ' "$work/probe.log"
+check "the order ticket opened through \"_ShowOrder\"" grep -q '^ticket shown$' "$work/probe.log"
+check "its confirmation box asked before sending" grep -q '^ticket confirm box$' "$work/probe.log"
+check "the ticket shows the back end's acceptance" grep -qE '^ticket hint 委托已提交，委托号：[0-9]+$' "$work/probe.log"
+import -window root "$artifacts/e2e_order_ticket.png" 2>/dev/null
+echo "screenshot: $artifacts/e2e_order_ticket.png"
 account=$("$backend" --data "$work/data" account show 8001 2>&1)
 check "the back end holds the resting order" grep -q 'e2e' <<<"$account"
 check "the back end holds the filled order" grep -qE "^  order [^|]*\|[^|]*\|$fill\|$contract\|[^|]*\|c\|" <<<"$account"

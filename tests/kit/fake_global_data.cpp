@@ -186,6 +186,10 @@ FakeGlobalData::FakeGlobalData(FakeHub& hub)
     ChainBuilder chain(hub_);
     for (const Contract& contract : contracts) {
       if (contract.code.compare(0, key.size(), key) != 0) continue;
+      if (!contract.row.empty()) {
+        chain.Add(contract.row);
+        continue;
+      }
       Row slots(13);
       slots[1] = contract.column1;
       slots[2] = contract.code;
@@ -294,11 +298,19 @@ void FakeGlobalData::AddContract(const std::string& code, const std::string& col
   gdata::TablesChanged();  // changed in place, not through the bus
   for (Contract& contract : contracts) {
     if (contract.code == code) {
-      contract = {code, column1, column3, tick};
+      contract = {code, column1, column3, tick, {}};
       return;
     }
   }
-  contracts.push_back({code, column1, column3, tick});
+  contracts.push_back({code, column1, column3, tick, {}});
+}
+
+void FakeGlobalData::AddContractRow(const Row& row) {
+  const std::string code = row.size() > 2 ? row[2] : "";
+  const std::string tick = row.size() > 12 ? row[12] : "";
+  AddContract(code, row.size() > 1 ? row[1] : "", row.size() > 3 ? row[3] : "", tick);
+  for (Contract& contract : contracts)
+    if (contract.code == code) contract.row = row;
 }
 
 Table FakeGlobalData::Find(const std::string& table,

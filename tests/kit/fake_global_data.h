@@ -74,13 +74,17 @@ class FakeGlobalData {
   // Contract rows of "_GetContractInfo" (items "", code, ""): every row whose code begins
   // with the given text, in the order they were added, as a search answers; callers pick
   // the exact code themselves. A row has 13 slots: 1, 2 (the code), 3 and 12 (the tick).
+  // A contract added whole (AddContractRow) answers with its own row instead.
   struct Contract {
     std::string code, column1, column3, tick;
+    Row row;
   };
   std::vector<Contract> contracts;
   // Adds a contract row, or replaces the one with the same code.
   void AddContract(const std::string& code, const std::string& column1,
                    const std::string& column3, const std::string& tick);
+  // The same with every column of the contract table (the code in column 2).
+  void AddContractRow(const Row& row);
   // Trading codes of "_GetJYBMInfo": (exchange code, trading code) pairs, one row each
   // (slot 1 the exchange, slot 2 the code); the first row's word at offset 4 holds the
   // number of rows.

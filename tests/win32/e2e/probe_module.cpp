@@ -12,6 +12,10 @@
 //   3. buys one lot at the upper limit, which takes the book's ask at once, and waits for
 //      its deal report to reach the deal table and the position it opens to reach the
 //      position table;
+//   4. opens the order ticket as the quote board does ("_PopupOrder" "_ShowOrder" on the
+//      user-interface thread: a buy at the lower limit), types a volume, presses Enter,
+//      answers the confirmation box and reads the back end's answer in the ticket (the
+//      ticket stays open for the test's screenshot);
 // and writes what it saw, one line a step, to e2e_probe_result.txt. When e2e_probe_go2.txt
 // appears (the back end was down meanwhile and cancelled the resting order), it waits for
 // that order row's state to change, which only the replayed cancellation report can do,
@@ -31,6 +35,7 @@
 #include "bus/module_bus.h"
 #include "bus/param_list.h"
 #include "localdata/global_table_set.h"
+#include "modules/resources/resource_ids.h"
 #include "requests/line_format.h"
 #include "requests/login_info.h"
 #include "requests/request_command.h"
@@ -41,6 +46,8 @@
 namespace {
 
 constexpr UINT kResubscribeMessage = 1130;
+// Posted to the user-interface thread, where the message hook opens the order ticket.
+constexpr UINT kShowTicketMessage = WM_APP + 0x321;
 
 int HandleCommand(void*, const char*, ParamList*, void*, int, char*, int) { return 0; }
 ModuleBus g_bus("_E2EProbe", HandleCommand);
@@ -225,6 +232,63 @@ std::string OrderNumberOf(const std::string& status) {
   return status.rfind("A|", 0) == 0 ? requests::field(status.c_str(), 5) : std::string();
 }
 
+// The order ticket's "_ShowOrder", run on the user-interface thread from a message hook
+// (windows belong to the thread that makes them).
+std::string g_ticketContract, g_ticketPrice;
+volatile LONG g_ticketShown = -1;
+
+LRESULT CALLBACK OnUiMessage(int code, WPARAM removed, LPARAM lParam) {
+  const auto* msg = reinterpret_cast<const MSG*>(lParam);
+  if (code == HC_ACTION && removed == PM_REMOVE && msg->hwnd == nullptr && msg->message == kShowTicketMessage) {
+    ParamList items;
+    items.Add(g_ticketContract.c_str());
+    items.Add("1");  // buy, as the quote board's ask column sends it
+    items.Add(g_ticketPrice.c_str());
+    char err[1024] = "";
+    ::InterlockedExchange(&g_ticketShown, Hub()("_PopupOrder", "_ShowOrder", &items, nullptr, 0, err, sizeof err));
+  }
+  return ::CallNextHookEx(nullptr, code, removed, lParam);
+}
+
+std::string TextOf(HWND window) {
+  char text[1024] = "";
+  ::GetWindowTextA(window, text, sizeof text);
+  return text;
+}
+
+void PostKey(HWND window, UINT key, LPARAM lParam) {
+  ::PostMessageA(window, WM_KEYDOWN, key, lParam);
+  ::PostMessageA(window, WM_KEYUP, key, lParam | 0xC0000000);
+}
+
+void RunTicket(FILE* out, const Contract& contract) {
+  g_ticketContract = contract.code;
+  g_ticketPrice = contract.lowerLimit;
+  HMODULE self = nullptr;
+  ::GetModuleHandleExA(GET_MODULE_HANDLE_EX_FLAG_FROM_ADDRESS | GET_MODULE_HANDLE_EX_FLAG_UNCHANGED_REFCOUNT,
+                       reinterpret_cast<LPCSTR>(&OnUiMessage), &self);
+  HHOOK hook = ::SetWindowsHookExA(WH_GETMESSAGE, &OnUiMessage, self, g_uiThread);
+  ::PostThreadMessageA(g_uiThread, kShowTicketMessage, 0, 0);
+  WaitFor([] { return g_ticketShown != -1; }, 10);
+  if (hook != nullptr) ::UnhookWindowsHookEx(hook);
+  HWND ticket = ::FindWindowA(nullptr, "委托下单");
+  std::fprintf(out, "ticket %s\n", g_ticketShown == 1 && ticket != nullptr ? "shown" : "not shown");
+  std::fflush(out);
+  if (ticket == nullptr) return;
+  // The focus is on the volume: two lots, then Enter; the box asks first (the default).
+  HWND volume = ::GetDlgItem(ticket, IDC_TICKET_VOLUME);
+  ::PostMessageA(volume, WM_CHAR, '2', 0x30001);
+  PostKey(volume, VK_RETURN, 0x1C0001);
+  HWND box = nullptr;
+  WaitFor([&] { return (box = ::FindWindowA(nullptr, "下单确认")) != nullptr; }, 10);
+  std::fprintf(out, "ticket confirm %s\n", box != nullptr ? "box" : "none");
+  if (box != nullptr) ::PostMessageA(box, WM_COMMAND, MAKEWPARAM(IDOK, BN_CLICKED), 0);
+  std::string hint;
+  WaitFor([&] { return !(hint = TextOf(::GetDlgItem(ticket, IDC_TICKET_HINT))).empty(); }, 10);
+  std::fprintf(out, "ticket hint %s\n", hint.c_str());
+  std::fflush(out);
+}
+
 // Returns the resting order's number.
 std::string Run(FILE* out) {
   Contract contract;
@@ -272,6 +336,8 @@ std::string Run(FILE* out) {
   std::fprintf(out, "position %s long %d -> %d\n", contract.code.c_str(), held, holding);
   std::fprintf(out, "fill order state %s\n", OrderState(fillNumber).c_str());
   std::fflush(out);
+  // 4. The order ticket.
+  RunTicket(out, contract);
   if (const int orders = OrdersAsked(); orders > 0) MeasureRoundTrips(out, contract, orders);
   return OrderNumberOf(status);
 }
