@@ -191,7 +191,10 @@ void Gateway::Stop() {
 void Gateway::StopThread() {
   stop_ = true;
   autoReconnect_ = false;
-  socket_.Shutdown();
+  // The thread looks at stop_ at least every pollMs and closes nothing after that; the
+  // socket is not shut down under it: a shutdown while the thread waits in select() on
+  // the same socket has crashed Wine's server (an assertion in its socket polling), which
+  // left every program attached to it hanging.
   if (thread_.joinable()) thread_.join();
   {
     std::lock_guard<std::mutex> lock(writeMutex_);
