@@ -49,8 +49,12 @@ start_client() {  # Carvost.exe in the program directory; sets $client
 }
 
 driver() {  # client_driver's arguments; its lines in UTF-8, also in driver.log. A driver
-  # that hangs is ended after two minutes (its own time limits are shorter).
-  (cd "$work/client" && timeout $((120 * scale)) "$root/cmake/wine-run.sh" 32 "$build/testbin/client_driver.exe" "$@") 2>&1 \
-    | tr -d '\r' | iconv -c -f GBK -t UTF-8 | tee -a "$work/driver.log"
-  return "${PIPESTATUS[0]}"
+  # that hangs is ended after two minutes (its own time limits are shorter). Its output
+  # goes to a file, never a pipe: a Wine process it starts (the desktop process, when the
+  # driver's first window call comes before the client's) inherits it and lives on.
+  (cd "$work/client" && timeout -k 10 $((120 * scale)) "$root/cmake/wine-run.sh" 32 "$build/testbin/client_driver.exe" "$@") \
+    >"$work/driver.out" 2>&1 </dev/null
+  local result=$?
+  tr -d '\r' <"$work/driver.out" | iconv -c -f GBK -t UTF-8 | tee -a "$work/driver.log"
+  return $result
 }
