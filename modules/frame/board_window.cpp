@@ -78,8 +78,8 @@ bool BoardWindow::Create(HWND parent, const FrameColors& colors, HFONT font, con
   // Rows stay in the group's order: the board finds a row's contract by its place.
   grid_.SetSortOnHeaderClick(FALSE);
   for (int c = 0; c < frame_board::kColumnCount; ++c) {
-    const frame_board::ColumnSpec& spec = frame_board::kColumns[c];
-    grid_.AddColumn(spec.title, kTextBytes, spec.rightAligned ? 1 : 0, spec.width, 'C', 0, c);
+    const frame_board::BoardColumn& column = frame_board::kColumns[c];
+    grid_.AddColumn(column.title, kTextBytes, column.rightAligned ? 1 : 0, column.width, 'C', 0, c);
   }
   Tick();
   return true;

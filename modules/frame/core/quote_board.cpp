@@ -11,7 +11,7 @@
 
 namespace frame_board {
 
-const ColumnSpec kColumns[kColumnCount] = {
+const BoardColumn kColumns[kColumnCount] = {
     {"代码", 110, false}, {"名称", 100, false}, {"最新价", 80, true}, {"涨跌", 70, true},
     {"买价", 80, true},   {"买量", 60, true},   {"卖价", 80, true},   {"卖量", 60, true},
     {"成交量", 80, true}, {"持仓量", 80, true}, {"涨停", 80, true},   {"跌停", 80, true},

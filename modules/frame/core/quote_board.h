@@ -44,12 +44,12 @@ enum Column {
   kColumnCount
 };
 
-struct ColumnSpec {
+struct BoardColumn {
   const char* title;
   int width;  // pixels
   bool rightAligned;
 };
-extern const ColumnSpec kColumns[kColumnCount];
+extern const BoardColumn kColumns[kColumnCount];
 
 // One tab of the board: a contract group or a combination group of the watch-list.
 struct Group {
