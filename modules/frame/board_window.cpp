@@ -140,7 +140,7 @@ std::vector<frame_board::WatchItem> BoardWindow::AllContracts() const {
 void BoardWindow::FillTabs() {
   ::SendMessageA(tabs_, TCM_DELETEALLITEMS, 0, 0);
   for (std::size_t i = 0; i < groups_.size(); ++i) {
-    std::string text = groups_[i].name;
+    std::string text = frame_board::GroupLabel(groups_[i]);
     TCITEMA item{};
     item.mask = TCIF_TEXT;
     item.pszText = text.data();

@@ -474,7 +474,7 @@ void FrameWindow::FillGroupMenu() {
   for (std::size_t i = 0; i < groups.size() && kGroupCommandFirst + static_cast<int>(i) <= kGroupCommandLimit; ++i) {
     const UINT flags = MF_STRING | (static_cast<int>(i) == quotes_.Selected() ? MF_CHECKED : MF_UNCHECKED);
     if (i > 0 && groups[i].combination && !groups[i - 1].combination) ::AppendMenuA(quotes, MF_SEPARATOR, 0, nullptr);
-    ::AppendMenuA(quotes, flags, kGroupCommandFirst + i, groups[i].name.c_str());
+    ::AppendMenuA(quotes, flags, kGroupCommandFirst + i, frame_board::GroupLabel(groups[i]).c_str());
   }
 }
 

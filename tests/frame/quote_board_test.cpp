@@ -128,6 +128,15 @@ TEST_F(QuoteBoardTest, GroupsComeInTableOrderWithTheirItemsAndExchange) {
   EXPECT_EQ(frame_board::ReadGroups(*set)[0].items.size(), 10u);
 }
 
+TEST_F(QuoteBoardTest, AnExchangesCombinationGroupIsToldApartFromItsContractGroup) {
+  Group contracts{"大商所", false, "B", {}};
+  Group combinations{"大商所", true, "B", {}};
+  Group own{"组合", true, "", {}};
+  EXPECT_EQ(frame_board::GroupLabel(contracts), "大商所");
+  EXPECT_EQ(frame_board::GroupLabel(combinations), "大商所组合");
+  EXPECT_EQ(frame_board::GroupLabel(own), "组合");
+}
+
 TEST_F(QuoteBoardTest, PlacingAGroupKeepsTheQuotesOfContractsAlreadyShown) {
   Record(0, "A", "a0901").lastPrice = 3500;
   Record(1, "B", "y2505").lastPrice = 7000;

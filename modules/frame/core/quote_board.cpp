@@ -60,6 +60,10 @@ std::string Number(long long value) { return std::to_string(value); }
 
 }  // namespace
 
+std::string GroupLabel(const Group& group) {
+  return group.combination && !group.exchangeCode.empty() ? group.name + "组合" : group.name;
+}
+
 std::vector<Group> ReadGroups(const localdata::GlobalTableSet& set) {
   std::vector<Group> groups;
   const localdata::GroupTable* tables[] = {set.watchList.contractGroups, set.watchList.combinationGroups};

@@ -64,6 +64,10 @@ struct Group {
 // The contract groups, then the combination groups, in table order.
 std::vector<Group> ReadGroups(const localdata::GlobalTableSet& set);
 
+// What a tab and the menu show for a group: an exchange's combination group carries the
+// exchange's name as its contract group does, so it is told apart ("上海期货交易所组合").
+std::string GroupLabel(const Group& group);
+
 // The (exchange, code) pairs a group shows: its items, or, for an exchange group without
 // items, the contracts of that exchange the quote table already holds. At most 40.
 std::vector<WatchItem> GroupContracts(const localdata::WatchList& list, const Group& group);
