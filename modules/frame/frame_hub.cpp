@@ -394,10 +394,17 @@ int FrameHub::FreeGlobalMemory(const char*, ParamList*, void* out, int, char* er
   return 1;
 }
 
+// The main window has no key handling of its own: a key-down the host offers goes on to
+// the order-window module (F4 brings its ticket up), whose answer decides whether the
+// key is consumed. Without that module the key takes its normal way.
 int FrameHub::ReciveMessage(const char* command, ParamList* params, void* out, int outLen, char* err,
                             int errLen) {
   LogOnly(command, params, out, outLen, err, errLen);
-  return 0;  // the main window has no key handling of its own: not consumed
+  if (modules_.Find(bus_name::kPopupOrder) == nullptr) return 0;
+  char moduleErr[1024] = "";
+  if (Route(false, bus_name::kPopupOrder, command, params, nullptr, 0, moduleErr, sizeof moduleErr)) return 1;
+  if (moduleErr[0] != '\0') Log(1, std::string(bus_name::kPopupOrder) + "：" + moduleErr);
+  return 0;
 }
 
 int FrameHub::LogOnly(const char* command, ParamList* params, void*, int, char*, int) {

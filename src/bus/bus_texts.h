@@ -19,6 +19,7 @@ inline constexpr const char kPlindor[] = "_Plindor";
 inline constexpr const char kCommunication[] = "_Communication";
 inline constexpr const char kGlobalData[] = "_GlobalData";
 inline constexpr const char kLogin[] = "_Login";
+inline constexpr const char kPopupOrder[] = "_PopupOrder";
 inline constexpr const char kCreateDllLink[] = "_CreateDllLink";
 // The prefix by which other programs find the client's main window; the host also hands
 // it out as its command-line feature text.

@@ -507,6 +507,27 @@ TEST_F(HubTest, CommandTableChecksItemsAndLogsTheCommandsItOnlyRecords) {
   }
 }
 
+// A key-down the host offers goes on to the order-window module; its answer is the hub's.
+// Without that module (the fixture's list has none) the hub consumes nothing.
+TEST_F(HubTest, KeyDownsGoOnToTheOrderWindowModuleWhichDecidesWhetherTheyAreConsumed) {
+  WriteModelDll();
+  WriteFile(Config("ModelDll.ini"),
+            "[ModelDll]\r\nCount=1\r\nModule1=" + Parent(dist_) + "\\testmods\\HubTestOrder.dll\r\n");
+  ASSERT_EQ(Hub("_Initialize", InitItems()).result, 1);
+  struct Case {
+    std::vector<std::string> items;
+    int result;
+  };
+  const Case cases[] = {
+      {{"256", "115", "3997697", "119"}, 1},        // F4 down
+      {{"260", "115", "540868609", "119"}, 1},      // F4 with Alt
+      {{"256", "65", "1966081", "119"}, 0},         // a letter: normal processing
+  };
+  for (const Case& c : cases) EXPECT_EQ(Hub("_ReciveMessage", c.items).result, c.result) << c.items[1];
+  EXPECT_EQ(Records(), (std::vector<std::string>{"key _PopupOrder 256 115", "key _PopupOrder 260 115",
+                                                 "key _PopupOrder 256 65"}));
+}
+
 TEST_F(HubTest, WithoutAWindowHandlesAreZeroAndColoursComeFromColorrefIni) {
   Initialize();
   uint32_t value = 0xDEADBEEF;

@@ -10,6 +10,9 @@
 //                             stores its address in the caller's pointer variable (out)
 //   "_Fail"                   0 with "<own name>拒绝执行！"
 //   "_Terminate"              tells the host "_Record" ["terminate <own name>"]
+//   "_ReciveMessage" [message, wParam, lParam, window]
+//                             tells the host "_Record" ["key <own name> <message> <wParam>"];
+//                             1 (consumed) for F4 (wParam 115), else 0
 // On unload (FreeLibrary) it tells the host "_Record" ["unload <own name>"].
 // The second channel answers a call for its own name with out = "SA:<command>".
 #include <windows.h>
@@ -76,6 +79,10 @@ int Handle(void*, const char* command, ParamList* params, void* out, int outLen,
   if (Is(command, "_Fail")) {
     CopyErrorText(HUB_TEST_NAME "拒绝执行！", err, errLen);
     return 0;
+  }
+  if (Is(command, "_ReciveMessage") && params != nullptr && params->Count() >= 4) {
+    Record(std::string("key ") + HUB_TEST_NAME + " " + params->Item(0) + " " + params->Item(1));
+    return std::strcmp(params->Item(1), "115") == 0 ? 1 : 0;
   }
   if (Is(command, "_Terminate")) {
     Record("terminate " HUB_TEST_NAME);
