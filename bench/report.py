@@ -133,6 +133,21 @@ def main():
     if not grid:
         rows.append((f"{windows} grid_paint_bench", "no output", "", "", "", "", "NO"))
 
+    # The quote board of the real hub under 500 contracts quoted 10 times a second.
+    board = read(results, "quote_board_bench.out")
+    share = re.search(r"^board cpu share ([\d.]+) %", board, re.M)
+    latency = re.search(r"^quote to repaint median ([\d.]+) ms p99 ([\d.]+) ms", board, re.M)
+    paint = re.search(r"^refresh to paint median ([\d.]+) ms p99 ([\d.]+) ms", board, re.M)
+    if share and latency:
+        rows.append((f"{windows} quote board, 500 contracts x 10 quotes/s: CPU", f"{float(share.group(1)):.1f} % of a core",
+                     "", "", "", "", ""))
+        rows.append((f"{windows} quote board: quote to cell repainted, median / p99",
+                     f"{float(latency.group(1)):.0f} / {float(latency.group(2)):.0f} ms", "the board's 250 ms refresh",
+                     f"refresh to paint {float(paint.group(1)):.0f} / {float(paint.group(2)):.0f} ms" if paint else "",
+                     "", "", ""))
+    else:
+        rows.append((f"{windows} quote_board_bench", "failed" if board else "no output", "", "", "", "", "NO"))
+
     for name in ("backend_orders_bench", "backend_quotes_bench", "backend_memory_bench"):
         text = read(results, name + ".out").strip()
         if text:
