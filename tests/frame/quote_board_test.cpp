@@ -3,6 +3,7 @@
 // that changed and flash, the order a price click asks for, and the relogin form.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
 #include <memory>
 #include <string>
@@ -12,6 +13,7 @@
 #include "localdata/global_table_set.h"
 #include "localdata/watch_quotes.h"
 #include "modules/frame/core/quote_board.h"
+#include "modules/frame/core/watch_edit.h"
 #include "session/session_records.h"
 
 namespace {
@@ -24,8 +26,8 @@ using frame_board::WatchItem;
 
 WatchItem Item(const char* exchange, const char* code) {
   WatchItem item{};
-  std::strncpy(item.exchange, exchange, sizeof item.exchange - 1);
-  std::strncpy(item.code, code, sizeof item.code - 1);
+  std::memcpy(item.exchange, exchange, std::min(std::strlen(exchange), sizeof item.exchange - 1));
+  std::memcpy(item.code, code, std::min(std::strlen(code), sizeof item.code - 1));
   return item;
 }
 
@@ -362,6 +364,131 @@ TEST_F(QuoteBoardTest, AClickOnTheAskBuysAndOnTheBidSellsAtTheShownPrice) {
   EXPECT_FALSE(frame_board::OrderFromClick(row, frame_board::kAsk, &ask)) << "no price to order at";
   EXPECT_FALSE(frame_board::OrderFromClick(frame_board::BuildRow(Item("B", "m2505"), nullptr, decimals),
                                            frame_board::kBid, &ask));
+}
+
+// ---- editing the user's groups -----------------------------------------------------
+
+using frame_board::EditResult;
+
+std::vector<std::string> Codes(const Group& group) {
+  std::vector<std::string> codes;
+  for (const WatchItem& item : group.items) codes.push_back(std::string(item.exchange) + "," + item.code);
+  return codes;
+}
+
+TEST_F(QuoteBoardTest, AddingToAFullGroupBlockMovesItIntoALargerOneAndKeepsTheOrder) {
+  const int empty = 2;  // 空组: capacity 10
+  for (int i = 0; i < 10; ++i)
+    ASSERT_EQ(frame_board::AddToGroup(contracts, empty, Item("A", ("c" + std::to_string(i)).c_str())),
+              EditResult::kDone);
+  const localdata::WatchGroup* before = localdata::groupAt(contracts, empty);
+  EXPECT_EQ(before->capacity, 10);
+  struct Case {
+    WatchItem item;
+    EditResult result;
+    int count;
+  };
+  const Case cases[] = {
+      {Item("B", "m2509"), EditResult::kDone, 11},     // the eleventh: a block for 20
+      {Item("A", "c3"), EditResult::kPresent, 11},     // already there
+      {Item("B", "c3"), EditResult::kDone, 12},        // same code, another exchange
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(frame_board::AddToGroup(contracts, empty, c.item), c.result) << c.item.exchange << c.item.code;
+    EXPECT_EQ(localdata::groupAt(contracts, empty)->itemCount, c.count);
+  }
+  const localdata::WatchGroup* after = localdata::groupAt(contracts, empty);
+  EXPECT_EQ(after->capacity, 20);
+  EXPECT_STREQ(after->name, "空组");
+  EXPECT_EQ(after->exchangeGroup, 1) << "the header travels with the items";
+  const Group group = frame_board::ReadGroups(*set)[empty];
+  ASSERT_EQ(group.items.size(), 12u);
+  EXPECT_EQ(Codes(group).front(), "A,c0");
+  EXPECT_EQ(Codes(group)[10], "B,m2509");
+  EXPECT_EQ(Codes(group)[11], "B,c3");
+}
+
+TEST_F(QuoteBoardTest, AGroupTakesNoMoreContractsThanTheBoardCanShow) {
+  const int empty = 2;
+  for (int i = 0; i < frame_board::kGroupItemLimit; ++i)
+    ASSERT_EQ(frame_board::AddToGroup(contracts, empty, Item("A", ("c" + std::to_string(i)).c_str())),
+              EditResult::kDone);
+  EXPECT_EQ(frame_board::AddToGroup(contracts, empty, Item("A", "one more")), EditResult::kFull);
+  EXPECT_EQ(localdata::groupAt(contracts, empty)->itemCount, frame_board::kGroupItemLimit);
+  EXPECT_EQ(frame_board::EditMessage(EditResult::kFull), "自选组最多只能有40个合约！");
+}
+
+TEST_F(QuoteBoardTest, RemovingClosesTheGapAndRefusesWhatIsNotThere) {
+  struct Case {
+    int index;
+    WatchItem item;
+    EditResult result;
+    std::vector<std::string> left;  // 自选一 afterwards
+  };
+  const Case cases[] = {
+      {0, Item("A", "a0901"), EditResult::kDone, {"B,m2505", "B,i2509"}},
+      {0, Item("A", "a0901"), EditResult::kMissing, {"B,m2505", "B,i2509"}},
+      {0, Item("A", "m2505"), EditResult::kMissing, {"B,m2505", "B,i2509"}},  // code alone is not enough
+      {7, Item("B", "m2505"), EditResult::kNoGroup, {"B,m2505", "B,i2509"}},
+      {-1, Item("B", "m2505"), EditResult::kNoGroup, {"B,m2505", "B,i2509"}},
+      {0, Item("B", "i2509"), EditResult::kDone, {"B,m2505"}},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(frame_board::RemoveFromGroup(contracts, c.index, c.item), c.result) << c.item.code;
+    EXPECT_EQ(Codes(frame_board::ReadGroups(*set)[0]), c.left) << c.item.code;
+  }
+  const auto* items = reinterpret_cast<const WatchItem*>(localdata::groupAt(contracts, 0) + 1);
+  EXPECT_EQ(items[1].code[0], '\0') << "the freed place is cleared";
+}
+
+TEST_F(QuoteBoardTest, AGroupThatCannotGrowStaysAsItWas) {
+  struct NoMemory {
+    static void* Alloc(std::size_t) { return nullptr; }
+    static void Free(void* block) { platformGlobalMemory().free(block); }
+  };
+  for (int i = 0; i < 10; ++i) frame_board::AddToGroup(contracts, 2, Item("A", ("c" + std::to_string(i)).c_str()));
+  const localdata::WatchGroup* before = localdata::groupAt(contracts, 2);
+  {
+    ScopedGlobalMemory failing({&NoMemory::Alloc, &NoMemory::Free});
+    EXPECT_EQ(frame_board::AddToGroup(contracts, 2, Item("A", "c10")), EditResult::kNoMemory);
+  }
+  EXPECT_EQ(localdata::groupAt(contracts, 2), before);
+  EXPECT_EQ(before->itemCount, 10);
+}
+
+TEST_F(QuoteBoardTest, DeletingAGroupClosesTheTable) {
+  EXPECT_FALSE(frame_board::DeleteGroup(contracts, 3));
+  ASSERT_TRUE(frame_board::DeleteGroup(contracts, 0));
+  std::vector<std::string> names;
+  for (const Group& group : frame_board::ReadGroups(*set)) names.push_back(group.name + "@" + std::to_string(group.tableIndex));
+  EXPECT_EQ(names, (std::vector<std::string>{"大商所@0", "空组@1", "组合@0"}));
+  EXPECT_EQ(contracts->count, 2);
+  EXPECT_EQ(localdata::groupAt(contracts, 2), nullptr);
+}
+
+TEST_F(QuoteBoardTest, ANewGroupNeedsAFreeNameThatIsNoExchanges) {
+  struct Case {
+    std::string name;
+    bool combination;
+    const char* problem;
+  };
+  const Case cases[] = {
+      {"", false, "组名不能为空！"},
+      {std::string(31, 'x'), false, "组名不能超过30个字节！"},
+      {std::string(30, 'x'), false, ""},
+      {"自选一", false, "组名已经存在，不允许增加同名组！"},
+      {"自选一", true, ""},  // the other table
+      {"组合", true, "组名已经存在，不允许增加同名组！"},
+      {"郑商所", false, "组名不能与交易所同名！"},
+      {"郑商所", true, "组名不能与交易所同名！"},
+      {"我的组", false, ""},
+  };
+  for (const Case& c : cases)
+    EXPECT_EQ(frame_board::GroupNameProblem(c.name, *set, c.combination), c.problem) << c.name << c.combination;
+  Group exchange;
+  exchange.exchangeCode = "B";
+  EXPECT_FALSE(frame_board::IsUserGroup(exchange));
+  EXPECT_TRUE(frame_board::IsUserGroup(Group()));
 }
 
 TEST(ReloginFormTest, CarriesTheLoginAndTheServerGroupAtTheirPlaces) {

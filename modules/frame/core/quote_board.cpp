@@ -75,6 +75,7 @@ std::vector<Group> ReadGroups(const localdata::GlobalTableSet& set) {
       Group group;
       group.name = FixedText(source->name, sizeof source->name);
       group.combination = t == 1;
+      group.tableIndex = i;
       const int items = std::clamp(source->itemCount, 0, std::max(source->capacity, 0));
       const auto* item = reinterpret_cast<const WatchItem*>(source + 1);
       group.items.assign(item, item + items);

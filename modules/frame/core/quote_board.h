@@ -59,6 +59,7 @@ struct Group {
   // name); empty for the user's own groups.
   std::string exchangeCode;
   std::vector<WatchItem> items;
+  int tableIndex = -1;  // its place in the contract-group or combination-group table
 };
 
 // The contract groups, then the combination groups, in table order.
