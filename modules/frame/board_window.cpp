@@ -3,14 +3,18 @@
 #include <commctrl.h>
 #include <windowsx.h>
 
+#include <cstdio>
 #include <cstring>
 
 #include "bus/bus_texts.h"
 #include "bus/contracts/global_data_commands.h"
 #include "bus/param_list.h"
+#include "framework/dialog.h"
 #include "localdata/code_tables.h"
 #include "localdata/fixed_text.h"
 #include "messages/messages.h"
+#include "modules/frame/core/watch_edit.h"
+#include "modules/resources/resource_ids.h"
 #include "requests/request_command.h"
 #include "requests/request_record.h"
 #include "vocabulary/table_columns.h"
@@ -33,9 +37,50 @@ bool SameGroups(const std::vector<frame_board::Group>& a, const std::vector<fram
   return true;
 }
 
+// The 加入自选组 items of the row menu: command kAddToGroupFirst + target index.
+constexpr UINT kAddToGroupFirst = 1;
+
+// Names a new group; the name is checked before the dialog ends.
+class GroupNameDialog : public fw::Dialog {
+ public:
+  GroupNameDialog(const localdata::GlobalTableSet* set, bool combination)
+      : fw::Dialog(IDD_BOARD_GROUP_NAME), set_(set), combination_(combination) {}
+  std::string name;
+
+ protected:
+  void OnOK() override {
+    char text[256] = "";
+    ::GetDlgItemTextA(Handle(), IDC_BOARD_GROUP_NAME, text, sizeof text);
+    name = text;
+    const std::string problem = frame_board::GroupNameProblem(name, *set_, combination_);
+    if (problem.empty()) {
+      EndDialog(IDOK);
+      return;
+    }
+    ::SetDlgItemTextA(Handle(), IDC_BOARD_GROUP_HINT, problem.c_str());
+    HWND edit = ::GetDlgItem(Handle(), IDC_BOARD_GROUP_NAME);
+    ::SetFocus(edit);
+    ::SendMessageA(edit, EM_SETSEL, 0, -1);
+  }
+
+ private:
+  const localdata::GlobalTableSet* set_;
+  bool combination_;
+};
+
 }  // namespace
 
 LRESULT BoardGrid::WindowProc(UINT message, WPARAM wParam, LPARAM lParam) {
+  if (message == WM_RBUTTONUP && rowMenu) {
+    const int x = GET_X_LPARAM(lParam), y = GET_Y_LPARAM(lParam);
+    const int displayRow = HitTestRow(x, y);
+    if (displayRow >= 0) {
+      POINT screen{x, y};
+      ::ClientToScreen(Handle(), &screen);
+      rowMenu(displayRow + GetTopRow(), screen);
+      return 0;
+    }
+  }
   if (message != WM_LBUTTONDOWN || (wParam & (MK_SHIFT | MK_CONTROL)) != 0 || GetMouseMode() != kMouseIdle)
     return CxGrid::WindowProc(message, wParam, lParam);
   const int x = GET_X_LPARAM(lParam), y = GET_Y_LPARAM(lParam);
@@ -58,6 +103,7 @@ bool BoardWindow::Create(HWND parent, const FrameColors& colors, HFONT font, con
   flashMilliseconds_ = flashMilliseconds;
   board_ = frame_board::Board(flashMilliseconds);
   grid_.cellClicked = [this](int row, int key) { AskForOrder(row >= 0 ? grid_.GetRowItemData(row) : -1, key); };
+  grid_.rowMenu = [this](int row, POINT screen) { ShowRowMenu(row >= 0 ? grid_.GetRowItemData(row) : -1, screen); };
   INITCOMMONCONTROLSEX common{sizeof common, ICC_TAB_CLASSES};
   ::InitCommonControlsEx(&common);
   HINSTANCE instance = reinterpret_cast<HINSTANCE>(::GetWindowLongPtrA(parent, GWLP_HINSTANCE));
@@ -249,4 +295,93 @@ void BoardWindow::AskForOrder(int row, int column) {
   const std::string text = std::string("不能打开下单窗口：") + (err[0] ? err : "下单模块没有响应！");
   if (hintHook) hintHook(text);
   if (logHook) logHook(1, "_ShowOrder " + ask.code + "|" + ask.direction + "|" + ask.price + "：" + text);
+}
+
+localdata::GroupTable* BoardWindow::TableOf(bool combination) const {
+  localdata::GlobalTableSet* set = TableSet();
+  if (set == nullptr) return nullptr;
+  return combination ? set->watchList.combinationGroups : set->watchList.contractGroups;
+}
+
+void BoardWindow::Tell(const std::string& text) {
+  if (hintHook) hintHook(text);
+}
+
+void BoardWindow::ShowRowMenu(int row, POINT screen) {
+  const auto& rows = board_.Rows();
+  if (row < 0 || row >= static_cast<int>(rows.size())) return;
+  HMENU bar = resources_ != nullptr ? ::LoadMenuA(resources_, MAKEINTRESOURCEA(IDR_BOARD_MENU)) : nullptr;
+  if (bar == nullptr) {
+    if (logHook) logHook(1, "资源模块中没有行情报价表的菜单。");
+    return;
+  }
+  HMENU popup = ::GetSubMenu(bar, 0);
+  HMENU addTo = ::GetSubMenu(popup, 0);
+  // The user's groups of the row's kind (contracts or combinations) other than the shown one.
+  const bool combination = rows[row].combination;
+  std::vector<int> targets;
+  for (int i = 0; i < static_cast<int>(groups_.size()); ++i)
+    if (i != selected_ && groups_[i].combination == combination && frame_board::IsUserGroup(groups_[i]))
+      targets.push_back(i);
+  if (!targets.empty()) ::DeleteMenu(addTo, ID_BOARD_NO_GROUP, MF_BYCOMMAND);
+  for (std::size_t k = 0; k < targets.size(); ++k)
+    ::AppendMenuA(addTo, MF_STRING, kAddToGroupFirst + k, frame_board::GroupLabel(groups_[targets[k]]).c_str());
+  const bool ownGroup = selected_ >= 0 && selected_ < static_cast<int>(groups_.size()) &&
+                        frame_board::IsUserGroup(groups_[selected_]);
+  ::EnableMenuItem(popup, ID_BOARD_REMOVE, MF_BYCOMMAND | (ownGroup ? MF_ENABLED : MF_GRAYED));
+  ::EnableMenuItem(popup, ID_BOARD_DELETE_GROUP, MF_BYCOMMAND | (ownGroup ? MF_ENABLED : MF_GRAYED));
+  const UINT command = static_cast<UINT>(::TrackPopupMenu(popup, TPM_RETURNCMD | TPM_RIGHTBUTTON | TPM_NONOTIFY,
+                                                          screen.x, screen.y, 0, ::GetParent(grid_.Handle()),
+                                                          nullptr));
+  ::DestroyMenu(bar);
+  if (command != 0) RunRowCommand(command, row, targets);
+}
+
+void BoardWindow::RunRowCommand(UINT command, int row, const std::vector<int>& targets) {
+  const frame_board::Row chosen = board_.Rows()[row];
+  const std::string code = chosen.contract.code;
+  localdata::GlobalTableSet* set = TableSet();
+  localdata::GroupTable* table = TableOf(chosen.combination);
+  if (set == nullptr) return;
+  auto report = [&](frame_board::EditResult result, const std::string& done) {
+    Tell(result == frame_board::EditResult::kDone ? done : frame_board::EditMessage(result));
+  };
+  if (command >= kAddToGroupFirst && command < kAddToGroupFirst + targets.size()) {
+    const frame_board::Group& target = groups_[targets[command - kAddToGroupFirst]];
+    report(frame_board::AddToGroup(table, target.tableIndex, chosen.contract),
+           code + "已加入自选组：" + frame_board::GroupLabel(target));
+  } else if (command == ID_BOARD_NEW_GROUP) {
+    GroupNameDialog dialog(set, chosen.combination);
+    if (dialog.DoModal() != IDOK) return;
+    char err[1024] = "";
+    if (localdata::AddWatchGroup(bus_, chosen.combination ? localdata::kCombinationGroups : localdata::kContractGroups,
+                                 dialog.name.c_str(), err, sizeof err) != 1) {
+      Tell(err);
+      return;
+    }
+    int index = -1;
+    for (const frame_board::Group& group : frame_board::ReadGroups(*set))
+      if (group.combination == chosen.combination && group.name == dialog.name) index = group.tableIndex;
+    report(frame_board::AddToGroup(TableOf(chosen.combination), index, chosen.contract),
+           code + "已加入新的自选组：" + dialog.name);
+  } else if (command == ID_BOARD_REMOVE && selected_ >= 0) {
+    const frame_board::Group& shown = groups_[selected_];
+    report(frame_board::RemoveFromGroup(TableOf(shown.combination), shown.tableIndex, chosen.contract),
+           code + "已从自选组删除：" + frame_board::GroupLabel(shown));
+  } else if (command == ID_BOARD_DELETE_GROUP && selected_ >= 0) {
+    const frame_board::Group shown = groups_[selected_];
+    char format[256] = "";
+    if (::LoadStringA(resources_, IDS_BOARD_DELETE_GROUP, format, sizeof format) <= 0) return;
+    char question[512] = "";
+    std::snprintf(question, sizeof question, format, frame_board::GroupLabel(shown).c_str());
+    HWND owner = ::GetParent(grid_.Handle());
+    char title[256] = "";
+    ::GetWindowTextA(owner, title, sizeof title);
+    if (::MessageBoxA(owner, question, title, MB_OKCANCEL | MB_ICONQUESTION) != IDOK) return;
+    if (frame_board::DeleteGroup(TableOf(shown.combination), shown.tableIndex))
+      Tell("已删除自选组：" + frame_board::GroupLabel(shown));
+  } else {
+    return;
+  }
+  Tick();  // the groups as they are now; the shown group keeps its name or gives way
 }

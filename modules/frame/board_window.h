@@ -21,6 +21,8 @@
 class BoardGrid : public CxGrid {
  public:
   std::function<void(int row, int key)> cellClicked;
+  // A right click on a row (its place in the grid, the point on the screen).
+  std::function<void(int row, POINT screen)> rowMenu;
 
  protected:
   LRESULT WindowProc(UINT message, WPARAM wParam, LPARAM lParam) override;
@@ -49,6 +51,10 @@ class BoardWindow {
   bool OnCommand(WPARAM wParam, LPARAM lParam);
   // Shows group index (the watch-list's contract groups, then its combination groups).
   void Select(int index);
+  // The row menu: add the row's contract to one of the user's groups or to a new one,
+  // remove it from the shown group, delete the shown group. Texts from resources.
+  void ShowRowMenu(int row, POINT screen);
+  void SetResources(HINSTANCE resources) { resources_ = resources; }
 
   int Selected() const { return selected_; }
   std::string SelectedName() const;
@@ -69,6 +75,10 @@ class BoardWindow {
   void PaintCell(int row, int column);
   int DecimalsOf(const char* code) const;
   void AskForOrder(int row, int column);
+  void RunRowCommand(UINT command, int row, const std::vector<int>& targets);
+  // The watch-list table a group of the board lives in.
+  localdata::GroupTable* TableOf(bool combination) const;
+  void Tell(const std::string& text);
   // Every contract of the contract table ("_GlobalData" "_GetContractInfo").
   std::vector<frame_board::WatchItem> AllContracts() const;
 
@@ -82,4 +92,5 @@ class BoardWindow {
   std::string wantedName_;  // the group to show once the watch-list has it
   FrameColors colors_{};
   uint32_t flashMilliseconds_ = frame_board::Board::kFlashMilliseconds;
+  HINSTANCE resources_ = nullptr;
 };

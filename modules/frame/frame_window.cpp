@@ -229,6 +229,7 @@ bool FrameWindow::Create(const std::string& title, const FrameColors& colors, HI
   statusBrush_ = ::CreateSolidBrush(colors_.statusBack);
 
   menu_ = resources != nullptr ? ::LoadMenuA(resources, MAKEINTRESOURCEA(IDR_FRAME_MENU)) : nullptr;
+  quotes_.SetResources(resources);
   if (menu_ == nullptr) Log(1, "资源模块中没有主窗口菜单，主窗口不显示菜单栏。");
 
   // The place of the last session, kept on the screen.

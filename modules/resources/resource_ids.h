@@ -74,6 +74,19 @@
 #define ID_FRAME_EXIT 5102
 #define ID_FRAME_ABOUT 5103
 #define ID_FRAME_NO_GROUP 5104      // stands in the 行情 menu while the watch-list has no group
+// The quote board's row menu (a right click on a row): 加入自选组 (the user's groups, filled
+// at run time from the first item's place on), 新建自选组, 从本组删除, 删除本组; and the
+// dialog that names a new group.
+#define IDR_BOARD_MENU 5105
+#define ID_BOARD_NO_GROUP 5106      // stands in 加入自选组 while the user has no group
+#define ID_BOARD_NEW_GROUP 5107
+#define ID_BOARD_REMOVE 5108
+#define ID_BOARD_DELETE_GROUP 5109
+#define IDD_BOARD_GROUP_NAME 5110
+#define IDC_BOARD_GROUP_NAME 5111
+#define IDC_BOARD_GROUP_HINT 5112     // why the name was refused
+#define IDC_BOARD_GROUP_LABEL 5113
+#define IDS_BOARD_DELETE_GROUP 5114   // the question before a group is deleted (its name)
 
 // The order ticket of the order-window module ("_PopupOrder"); the price and volume spins
 // are made at run time beside their edits.

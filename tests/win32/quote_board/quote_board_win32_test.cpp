@@ -370,6 +370,47 @@ class QuoteBoardTest : public ::testing::Test {
     ::PostMessageA(Grid(), WM_LBUTTONDOWN, MK_LBUTTON, at);
     ::PostMessageA(Grid(), WM_LBUTTONUP, 0, at);
   }
+  // A right click in the middle of a cell: the board's row menu.
+  void RightClick(int row) const {
+    RECT cell = Cell(row, frame_board::kCode);
+    RECT grid;
+    ::GetWindowRect(Grid(), &grid);
+    ::MapWindowPoints(nullptr, Main(), reinterpret_cast<POINT*>(&grid), 2);
+    const LPARAM at = MAKELPARAM((cell.left + cell.right) / 2 - grid.left, (cell.top + cell.bottom) / 2 - grid.top);
+    ::PostMessageA(Grid(), WM_RBUTTONDOWN, MK_RBUTTON, at);
+    ::PostMessageA(Grid(), WM_RBUTTONUP, 0, at);
+  }
+  // Chooses from the open popup menu by keys, as a user would: the keys given, then Enter.
+  // False when no menu opened.
+  bool ChooseFromMenu(std::vector<WPARAM> keys, const std::string& picture = "") const {
+    HWND menu = nullptr;
+    if (!WaitFor([&] { return (menu = ::FindWindowA("#32768", nullptr)) != nullptr && ::IsWindowVisible(menu); }))
+      return false;
+    if (!picture.empty()) {
+      ::Sleep(200);
+      WindowShot shot;
+      CaptureWindow(::GetDesktopWindow(), ArtifactsDir() + "\\" + picture, shot);
+    }
+    keys.push_back(VK_RETURN);
+    for (WPARAM key : keys) {
+      ::PostMessageA(Grid(), WM_KEYDOWN, key, 1);
+      ::PostMessageA(Grid(), WM_KEYUP, key, 0xC0000001);
+      ::Sleep(50);
+    }
+    return WaitFor([] { HWND m = ::FindWindowA("#32768", nullptr); return m == nullptr || !::IsWindowVisible(m); });
+  }
+  std::string HintText() const {
+    char text[256] = "";
+    ::GetWindowTextA(::GetDlgItem(Main(), frame_ids::kHintFirst), text, sizeof text);
+    return text;
+  }
+  std::vector<std::string> GroupItems(const char* name) const {
+    std::vector<std::string> codes;
+    for (const frame_board::Group& group : frame_board::ReadGroups(*set_))
+      if (!group.combination && group.name == name)
+        for (const frame_board::WatchItem& item : group.items) codes.push_back(item.code);
+    return codes;
+  }
   // Pushes quotes as the host's pump does: merged on the window's thread.
   void Push(DWORD uiThread, const std::vector<localdata::Quote>& quotes) {
     ASSERT_TRUE(app_.Run(uiThread, [&] {
@@ -550,6 +591,92 @@ TEST_F(QuoteBoardTest, ShowsTheGroupRecoloursAndFlashesChangesAndAsksForOrders) 
   EXPECT_EQ(reopened.right - reopened.left, 900);
   EXPECT_EQ(reopened.bottom - reopened.top, 600);
   EXPECT_EQ(tab, 2) << "the combination group's tab";
+}
+
+// The row menu edits the user's groups: a contract added to another group, a new group
+// named (a taken name refused in the dialog), a contract removed, a group deleted after a
+// question. Groups made for an exchange are not offered.
+TEST_F(QuoteBoardTest, TheRowMenuEditsTheUsersGroups) {
+  Initialize(true, "[QuoteBoard]\r\nLeft=0\r\nTop=0\r\nWidth=1024\r\nHeight=768\r\nGroup=自选一\r\n");
+  char err[1024] = "";
+  ASSERT_EQ(localdata::AddWatchGroup(hubDo_, localdata::kContractGroups, "自选二", err, sizeof err), 1) << err;
+  struct Seen {
+    bool added = false, named = false, removed = false, deleted = false;
+    std::string addHint, refusal, newHint, removeHint;
+    std::vector<std::string> second, mine, first, tabs;
+  } seen;
+  RunMainWindow([&](DWORD) {
+    WaitFor([&] { return set_->watchList.quoteCount == kContractCount; });
+    // 加入自选组 ▸ 自选二 (the only other group of the user's: 大商所 is the exchange's).
+    RightClick(1);
+    seen.added = ChooseFromMenu({VK_DOWN, VK_RIGHT}, "quote_board_row_menu.bmp");
+    WaitFor([&] { return !GroupItems("自选二").empty(); });
+    seen.second = GroupItems("自选二");
+    seen.addHint = HintText();
+
+    // 新建自选组并加入: a taken name is refused in the dialog, a free one makes the group.
+    RightClick(2);
+    seen.named = ChooseFromMenu({VK_DOWN, VK_DOWN});
+    HWND dialog = nullptr;
+    WaitFor([&] { return (dialog = ::FindWindowA(nullptr, "新建自选组")) != nullptr; });
+    if (dialog != nullptr) {
+      ::SetDlgItemTextA(dialog, IDC_BOARD_GROUP_NAME, "自选二");
+      ::PostMessageA(dialog, WM_COMMAND, IDOK, 0);
+      WaitFor([&] {
+        char text[256] = "";
+        ::GetDlgItemTextA(dialog, IDC_BOARD_GROUP_HINT, text, sizeof text);
+        seen.refusal = text;
+        return !seen.refusal.empty();
+      });
+      WindowShot shot;
+      CaptureWindow(dialog, ArtifactsDir() + "\\quote_board_group_name.bmp", shot);
+      ::SetDlgItemTextA(dialog, IDC_BOARD_GROUP_NAME, "我的组");
+      ::PostMessageA(dialog, WM_COMMAND, IDOK, 0);
+    }
+    WaitFor([&] { return !GroupItems("我的组").empty(); });
+    seen.mine = GroupItems("我的组");
+    seen.newHint = HintText();
+
+    // 从本组删除 on the shown group.
+    RightClick(0);
+    seen.removed = ChooseFromMenu({VK_DOWN, VK_DOWN, VK_DOWN});
+    WaitFor([&] { return GroupItems("自选一").size() == kContractCount - 1; });
+    seen.first = GroupItems("自选一");
+    seen.removeHint = HintText();
+
+    // 删除本组, answered with OK.
+    RightClick(0);
+    seen.deleted = ChooseFromMenu({VK_DOWN, VK_DOWN, VK_DOWN, VK_DOWN});
+    HWND question = nullptr;
+    WaitFor([&] {
+      question = ::FindWindowA("#32770", nullptr);
+      return question != nullptr && ::GetParent(question) == Main() ? true : (question = nullptr, false);
+    });
+    if (question != nullptr) ::PostMessageA(question, WM_COMMAND, IDOK, 0);
+    HWND tabs = ::GetDlgItem(Main(), BoardWindow::kTabsId);
+    WaitFor([&] { return ::SendMessageA(tabs, TCM_GETITEMCOUNT, 0, 0) == 4; });
+    for (int i = 0; i < ::SendMessageA(tabs, TCM_GETITEMCOUNT, 0, 0); ++i) {
+      char text[64] = "";
+      TCITEMA item{};
+      item.mask = TCIF_TEXT;
+      item.pszText = text;
+      item.cchTextMax = sizeof text;
+      ::SendMessageA(tabs, TCM_GETITEMA, i, reinterpret_cast<LPARAM>(&item));
+      seen.tabs.push_back(text);
+    }
+    ::PostMessageA(Main(), WM_CLOSE, 0, 0);
+  });
+  EXPECT_TRUE(seen.added && seen.named && seen.removed && seen.deleted) << "every menu opened";
+  EXPECT_EQ(seen.second, std::vector<std::string>{"SR505"});
+  EXPECT_EQ(seen.addHint, "SR505已加入自选组：自选二");
+  EXPECT_EQ(seen.refusal, "组名已经存在，不允许增加同名组！");
+  EXPECT_EQ(seen.mine, std::vector<std::string>{"i2509"});
+  EXPECT_EQ(seen.newHint, "i2509已加入新的自选组：我的组");
+  ASSERT_EQ(seen.first.size(), static_cast<std::size_t>(kContractCount - 1));
+  EXPECT_EQ(seen.first.front(), "SR505") << "m2505 removed, the rest in order";
+  EXPECT_EQ(seen.removeHint, "m2505已从自选组删除：自选一");
+  EXPECT_EQ(seen.tabs, (std::vector<std::string>{"大商所", "自选二", "我的组", "组合自选"}));
+  EXPECT_TRUE(GroupItems("自选一").empty());
 }
 
 TEST_F(QuoteBoardTest, WithoutTheOrderModuleAClickShowsAHintAndTheMenuLogsInAgain) {
