@@ -261,8 +261,11 @@ void BoardWindow::Tick() {
   }
   uint64_t changed = 0;
   char err[1024] = "";
-  // Without the global-data module's change bits every row is read again.
-  const bool readAll = !bus_(bus_name::kGlobalData, "_GetChangedQuotes", nullptr, &changed, sizeof changed, err,
+  // The board's own change bits (other windows may read theirs); without them every row
+  // is read again.
+  ParamList reader(2);
+  reader.Add(bus_name::kHub);
+  const bool readAll = !bus_(bus_name::kGlobalData, "_GetChangedQuotes", &reader, &changed, sizeof changed, err,
                              sizeof err);
   const uint32_t now = ::GetTickCount();
   for (const auto& cell : board_.Refresh(set->watchList, changed, readAll, decimals, now))

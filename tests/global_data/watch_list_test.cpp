@@ -34,11 +34,24 @@ class WatchListTest : public ::testing::Test {
     std::snprintf(record.quote.code, sizeof record.quote.code, "%s", code);
     if (List().quoteCount <= index) List().quoteCount = index + 1;
   }
-  uint64_t ChangedQuotes() {
+  // The changed-record bits of a reader ("" asks without items, as the first reader did).
+  uint64_t ChangedQuotes(const char* reader = "") {
     uint64_t bits = ~uint64_t{0};
     char err[1024] = "";
-    EXPECT_EQ(bus("_GlobalData", "_GetChangedQuotes", nullptr, &bits, sizeof bits, err, sizeof err), 1) << err;
+    ParamList items;
+    items.Add(reader);
+    EXPECT_EQ(bus("_GlobalData", "_GetChangedQuotes", *reader ? &items : nullptr, &bits, sizeof bits, err, sizeof err),
+              1)
+        << err;
     return bits;
+  }
+  void Push(const char* exchange, const char* code, double last) {
+    localdata::Quote pushed{};
+    std::strcpy(pushed.exchange, exchange);
+    std::strcpy(pushed.code, code);
+    std::strcpy(pushed.name, code);  // a whole quote: a record without a name takes no part
+    pushed.lastPrice = last;
+    localdata::UpdateWatchQuote(bus, pushed);
   }
   // The delayed reply as the host forwards it: the record's address as the one item.
   int ForwardReply(const std::string& statusLine) {
@@ -90,6 +103,24 @@ TEST_F(WatchListTest, TheHostsQuoteMergeReportsEachChangedRecordOnce) {
   char err[1024] = "";
   EXPECT_EQ(bus("_GlobalData", "_GetChangedQuotes", nullptr, small, sizeof small, err, sizeof err), 0);
   EXPECT_STRNE(err, "");
+}
+
+// Two windows showing quotes each see every change: one's collection leaves the other's
+// bits. A reader's first collection finds every record changed, since it has read none.
+TEST_F(WatchListTest, EachReaderOfTheChangesSeesEveryChange) {
+  Show(0, "A", "a0901");
+  Show(3, "B", "m2505");
+  const uint64_t everyRecord = (uint64_t{1} << localdata::kMaxQuoteRecords) - 1;
+  EXPECT_EQ(ChangedQuotes("_FrameWindow"), everyRecord);
+  EXPECT_EQ(ChangedQuotes("_TabQuery"), everyRecord);
+  Push("B", "m2505", 3100);
+  EXPECT_EQ(ChangedQuotes("_FrameWindow"), uint64_t{1} << 3);
+  Push("A", "a0901", 5000);
+  EXPECT_EQ(ChangedQuotes("_TabQuery"), (uint64_t{1} << 3) | 1u) << "both changes since its last look";
+  EXPECT_EQ(ChangedQuotes("_FrameWindow"), 1u);
+  EXPECT_EQ(ChangedQuotes(), (uint64_t{1} << 3) | 1u) << "the reader without a name keeps its own bits";
+  EXPECT_EQ(ChangedQuotes("_FrameWindow"), 0u);
+  EXPECT_EQ(ChangedQuotes("_TabQuery"), 0u);
 }
 
 TEST_F(WatchListTest, ARefusedSubscriptionIsSentAgainAtTheNextFill) {

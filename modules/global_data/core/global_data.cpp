@@ -52,7 +52,7 @@ void BUS_CALL GlobalData::QuoteChanged(localdata::WatchList* self, localdata::Qu
   // Only records of the table count; anything else is not a record of this watch-list.
   if (index < 0 || index >= localdata::kMaxQuoteRecords) return;
   std::lock_guard<std::mutex> lock(data->mutex_);
-  data->changedQuotes_ |= uint64_t{1} << index;
+  for (auto& reader : data->changedQuotes_) reader.second |= uint64_t{1} << index;
 }
 
 GlobalData::Subscription GlobalData::LastSubscription() const {
@@ -86,14 +86,22 @@ int GlobalData::SubscriptionReply(ParamList* params, char* err, int errLen) {
   return subscription_.accepted ? 1 : 0;
 }
 
-// out 8: the changed-record bits since the last call (bit i = quote record i), cleared.
-int GlobalData::TakeChangedQuotes(void* out, int outLen, char* err, int errLen) {
-  if (out == nullptr || outLen < static_cast<int>(sizeof changedQuotes_)) {
+// out 8: the changed-record bits since the reader's last call (bit i = quote record i),
+// then cleared for that reader only. The optional item names the reader, so that two
+// windows showing quotes do not take each other's changes; a reader's first call finds
+// every record changed (it has read none yet).
+int GlobalData::TakeChangedQuotes(const ParamList* params, void* out, int outLen, char* err, int errLen) {
+  uint64_t bits = 0;
+  if (out == nullptr || outLen < static_cast<int>(sizeof bits)) {
     CopyErrorText(kBadAddress, err, errLen);
     return 0;
   }
-  std::memcpy(out, &changedQuotes_, sizeof changedQuotes_);
-  changedQuotes_ = 0;
+  // Handle holds the module's lock.
+  constexpr uint64_t kEveryRecord = (uint64_t{1} << localdata::kMaxQuoteRecords) - 1;
+  auto found = changedQuotes_.emplace(Item(params, 0), kEveryRecord).first;
+  bits = found->second;
+  found->second = 0;
+  std::memcpy(out, &bits, sizeof bits);
   return 1;
 }
 
@@ -271,7 +279,7 @@ int GlobalData::Handle(const char* command, ParamList* params, void* out, int ou
     return 1;
   }
   if (Is(command, "_SubscibeQuotation")) return SubscriptionReply(params, err, errLen);
-  if (Is(command, "_GetChangedQuotes")) return TakeChangedQuotes(out, outLen, err, errLen);
+  if (Is(command, "_GetChangedQuotes")) return TakeChangedQuotes(params, out, outLen, err, errLen);
   if (Is(command, "_Terminate")) return 1;
   return 0;  // unknown command: no text
 }

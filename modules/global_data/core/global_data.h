@@ -9,6 +9,7 @@
 #pragma once
 
 #include <cstdint>
+#include <map>
 #include <memory>
 #include <mutex>
 #include <set>
@@ -60,7 +61,7 @@ class GlobalData {
               int outLen, char* err, int errLen);
   int ModifyTable(ParamList* params, char* err, int errLen);
   int SubscriptionReply(ParamList* params, char* err, int errLen);
-  int TakeChangedQuotes(void* out, int outLen, char* err, int errLen);
+  int TakeChangedQuotes(const ParamList* params, void* out, int outLen, char* err, int errLen);
   static void BUS_CALL QuoteChanged(localdata::WatchList* self, localdata::QuoteRecord* record);
   static int Dispatch(void* self, const char* command, ParamList* params, void* out, int outLen,
                       char* err, int errLen);
@@ -83,8 +84,9 @@ class GlobalData {
   std::string tradingDay_, serverTime_;
   bool counterInitialized_ = true;
   Subscription subscription_;
-  // Bit i: quote record i changed since the watch-list windows last asked.
-  uint64_t changedQuotes_ = 0;
+  // Per reader of "_GetChangedQuotes" (its one item; "" for a call without items): bit i,
+  // quote record i changed since that reader last asked. Each reader sees every change.
+  std::map<std::string, uint64_t> changedQuotes_{{"", 0}};
 };
 
 }  // namespace gdata_core
