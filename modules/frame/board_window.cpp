@@ -146,15 +146,21 @@ std::string BoardWindow::SelectedName() const {
   return selected_ >= 0 && selected_ < static_cast<int>(groups_.size()) ? groups_[selected_].name : wantedName_;
 }
 
-// True when the groups changed; the shown group is kept by its name.
+int BoardWindow::SelectedKind() const {
+  if (selected_ >= 0 && selected_ < static_cast<int>(groups_.size())) return groups_[selected_].combination ? 1 : 0;
+  return wantedKind_;
+}
+
+// True when the groups changed; the shown group is kept by its name and kind.
 bool BoardWindow::ReadGroupsAgain(const localdata::GlobalTableSet& set) {
   std::vector<frame_board::Group> groups = frame_board::ReadGroups(set);
   if (SameGroups(groups, groups_)) return false;
   const std::string name = SelectedName();
+  const int kind = SelectedKind();
   groups_ = std::move(groups);
   selected_ = -1;
   for (std::size_t i = 0; i < groups_.size(); ++i) {
-    if (groups_[i].name == name) {
+    if (groups_[i].name == name && (kind < 0 || groups_[i].combination == (kind == 1))) {
       selected_ = static_cast<int>(i);
       break;
     }
@@ -199,6 +205,7 @@ void BoardWindow::Select(int index) {
   if (index < 0 || index >= static_cast<int>(groups_.size())) return;
   selected_ = index;
   wantedName_ = groups_[index].name;
+  wantedKind_ = groups_[index].combination ? 1 : 0;
   ::SendMessageA(tabs_, TCM_SETCURSEL, index, 0);
   const frame_board::Group& group = groups_[index];
   const bool exchangeContracts = group.items.empty() && !group.combination && !group.exchangeCode.empty();

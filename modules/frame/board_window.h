@@ -58,6 +58,11 @@ class BoardWindow {
 
   int Selected() const { return selected_; }
   std::string SelectedName() const;
+  // 1 when the shown (or wanted) group is a combination group, 0 when a contract group,
+  // -1 when unknown. An exchange has a contract and a combination group of one name.
+  int SelectedKind() const;
+  // The kind of the group named at Create (the kind of the last session; -1 unknown).
+  void WantKind(int kind) { wantedKind_ = kind; }
   const std::vector<frame_board::Group>& Groups() const { return groups_; }
   HWND Grid() const { return grid_.Handle(); }
 
@@ -90,6 +95,7 @@ class BoardWindow {
   int selected_ = -1;
   frame_board::Group shown_;  // the selected group as the board shows it
   std::string wantedName_;  // the group to show once the watch-list has it
+  int wantedKind_ = -1;     // and its kind (SelectedKind)
   FrameColors colors_{};
   uint32_t flashMilliseconds_ = frame_board::Board::kFlashMilliseconds;
   HINSTANCE resources_ = nullptr;

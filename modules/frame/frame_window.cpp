@@ -280,6 +280,7 @@ void FrameWindow::CreateControls() {
     char text[256] = "";
     ::GetPrivateProfileStringA(kLayoutSection, "Group", "", text, sizeof text, iniPath_.c_str());
     group = text;
+    quotes_.WantKind(std::clamp(ReadInt(iniPath_, "GroupKind", -1), -1, 1));
     flash = static_cast<uint32_t>(std::clamp(ReadInt(iniPath_, "FlashTime", static_cast<int>(flash)), 0, 60000));
   }
   if (!quotes_.Create(hwnd, colors_, font_, group, flash)) Log(1, "创建行情报价表失败。");
@@ -493,4 +494,5 @@ void FrameWindow::SaveLayout() {
     WriteInt(iniPath_, "Maximized", placement.showCmd == SW_SHOWMAXIMIZED ? 1 : 0);
   }
   ::WritePrivateProfileStringA(kLayoutSection, "Group", quotes_.SelectedName().c_str(), iniPath_.c_str());
+  if (quotes_.SelectedKind() >= 0) WriteInt(iniPath_, "GroupKind", quotes_.SelectedKind());
 }

@@ -575,14 +575,20 @@ TEST_F(QuoteBoardTest, ShowsTheGroupRecoloursAndFlashesChangesAndAsksForOrders) 
   // The layout and the group were kept; the next session opens with them.
   const std::string ini = Config("Frame.ini");
   EXPECT_EQ(IniText(ini, "Group"), "组合自选");
+  EXPECT_EQ(IniText(ini, "GroupKind"), "1") << "a combination group";
   EXPECT_EQ(IniText(ini, "Width"), "1920");
   EXPECT_EQ(IniText(ini, "Height"), "1080");
-  WriteFile(Config("Frame.ini"), "[QuoteBoard]\r\nLeft=10\r\nTop=20\r\nWidth=900\r\nHeight=600\r\nGroup=组合自选\r\n");
+  // The exchange's combination group has the name of its contract group: the kind tells
+  // which of the two was shown.
+  char err[1024] = "";
+  ASSERT_EQ(localdata::AddWatchGroup(hubDo_, localdata::kCombinationGroups, "大商所", err, sizeof err), 1) << err;
+  WriteFile(Config("Frame.ini"),
+            "[QuoteBoard]\r\nLeft=10\r\nTop=20\r\nWidth=900\r\nHeight=600\r\nGroup=大商所\r\nGroupKind=1\r\n");
   RECT reopened{};
   LRESULT tab = -1;
   RunMainWindow([&](DWORD) {
     ::GetWindowRect(Main(), &reopened);
-    WaitFor([&] { return ::SendMessageA(::GetDlgItem(Main(), BoardWindow::kTabsId), TCM_GETITEMCOUNT, 0, 0) == 3; });
+    WaitFor([&] { return ::SendMessageA(::GetDlgItem(Main(), BoardWindow::kTabsId), TCM_GETITEMCOUNT, 0, 0) == 4; });
     tab = ::SendMessageA(::GetDlgItem(Main(), BoardWindow::kTabsId), TCM_GETCURSEL, 0, 0);
     ::PostMessageA(Main(), WM_CLOSE, 0, 0);
   });
@@ -590,7 +596,7 @@ TEST_F(QuoteBoardTest, ShowsTheGroupRecoloursAndFlashesChangesAndAsksForOrders) 
   EXPECT_EQ(reopened.top, 20);
   EXPECT_EQ(reopened.right - reopened.left, 900);
   EXPECT_EQ(reopened.bottom - reopened.top, 600);
-  EXPECT_EQ(tab, 2) << "the combination group's tab";
+  EXPECT_EQ(tab, 3) << "大商所组合, not the contract group 大商所";
 }
 
 // The row menu edits the user's groups: a contract added to another group, a new group
@@ -618,7 +624,11 @@ TEST_F(QuoteBoardTest, TheRowMenuEditsTheUsersGroups) {
     RightClick(2);
     seen.named = ChooseFromMenu({VK_DOWN, VK_DOWN});
     HWND dialog = nullptr;
-    WaitFor([&] { return (dialog = ::FindWindowA(nullptr, "新建自选组")) != nullptr; });
+    // Shown: its controls are made and it takes what is typed.
+    WaitFor([&] {
+      dialog = ::FindWindowA(nullptr, "新建自选组");
+      return dialog != nullptr && ::IsWindowVisible(dialog) && ::GetDlgItem(dialog, IDC_BOARD_GROUP_NAME) != nullptr;
+    });
     if (dialog != nullptr) {
       ::SetDlgItemTextA(dialog, IDC_BOARD_GROUP_NAME, "自选二");
       ::PostMessageA(dialog, WM_COMMAND, IDOK, 0);
