@@ -83,6 +83,7 @@ bool Gateway::Login(const Endpoint& endpoint, LoginLineMaker makeLine, std::stri
     *error = reason;
     return false;
   }
+  ++connection_;
   auto pending = std::make_shared<Pending>();
   uint32_t number = 0;
   uint32_t sequence = 0;
@@ -138,7 +139,7 @@ Answer Gateway::Call(const std::string& line, int timeoutMs) {
       std::lock_guard<std::mutex> lock(mutex_);
       pending_.erase(number);
     }
-    socket_.Shutdown();  // the reading thread notices and reconnects
+    AskDrop();  // the reading thread drops the connection and reconnects
     answer.error = text::kSendFailed;
     return answer;
   }
@@ -171,7 +172,7 @@ bool Gateway::Send(const std::string& line, uint64_t ticket, std::string* error)
       std::lock_guard<std::mutex> lock(mutex_);
       stillMine = pending_.erase(number) > 0;
     }
-    socket_.Shutdown();
+    AskDrop();
     if (!stillMine) return true;  // a drop already answered it through the listener
     *error = text::kSendFailed;
     return false;
@@ -181,8 +182,10 @@ bool Gateway::Send(const std::string& line, uint64_t ticket, std::string* error)
 
 void Gateway::Disconnect() {
   autoReconnect_ = false;
-  socket_.Shutdown();
+  AskDrop();
 }
+
+void Gateway::AskDrop() { dropAsked_ = connection_.load(); }
 
 void Gateway::Stop() {
   StopThread();
@@ -233,6 +236,13 @@ void Gateway::Run() {
     if (!socket_.IsOpen()) {
       if (!autoReconnect_) break;
       Reconnect();
+      continue;
+    }
+    // A drop asked for by another thread, for this very connection (one asked for an
+    // earlier connection is void).
+    const uint32_t asked = dropAsked_.exchange(0);
+    if (asked != 0 && asked == connection_.load()) {
+      Drop(text::kPeerClosed);
       continue;
     }
     switch (socket_.WaitReadable(options_.pollMs)) {
@@ -414,6 +424,7 @@ void Gateway::Reconnect() {
     }
     std::string reason;
     if (maker && socket_.Connect(endpoint.host, endpoint.port, options_.connectTimeoutMs, &stop_, &reason)) {
+      ++connection_;
       uint32_t number = 0;
       uint32_t sequence = 0;
       {

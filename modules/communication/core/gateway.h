@@ -88,7 +88,8 @@ class Gateway {
   // with the ticket. False with *error when it could not be sent (no answer will come).
   bool Send(const std::string& line, uint64_t ticket, std::string* error);
 
-  // Closes the connection without reconnecting (status 0 when it was connected).
+  // Closes the connection without reconnecting (status 0 when it was connected): the
+  // reading thread drops it at its next look, within the poll interval.
   void Disconnect();
   // Disconnects and ends the thread; pending requests fail.
   void Stop();
@@ -119,6 +120,10 @@ class Gateway {
   void CheckTimers();
   bool Sleep(int ms);  // false when stopped meanwhile
   void Report(int status);  // tells the listener when the status changed
+  // Asks the reading thread to drop the connection it holds now. Other threads never shut
+  // the socket down under it: a shutdown while the thread waits in select() on the socket
+  // has crashed Wine's server (an assertion in its socket polling).
+  void AskDrop();
 
   const int index_;
   const std::string name_;
@@ -132,6 +137,8 @@ class Gateway {
   std::thread thread_;
   std::atomic<bool> stop_{false};
   std::atomic<bool> autoReconnect_{false};
+  std::atomic<uint32_t> connection_{0};  // counts the connections made
+  std::atomic<uint32_t> dropAsked_{0};   // the connection to drop, 0 for none
   std::atomic<int> reported_{kStatusDisconnected};
   FrameSplitter splitter_;
 
