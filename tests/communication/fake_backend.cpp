@@ -41,8 +41,8 @@ namespace fake_backend {
 
 namespace {
 
-// Waits until the socket is readable (true) or ms pass (false).
-bool Readable(intptr_t s, int ms) {
+// Waits until the socket is readable (1) or ms pass (0); -1 when the wait failed.
+int Readable(intptr_t s, int ms) {
   fd_set set;
   FD_ZERO(&set);
 #if defined(_WIN32)
@@ -51,7 +51,8 @@ bool Readable(intptr_t s, int ms) {
   FD_SET(static_cast<int>(s), &set);
 #endif
   timeval wait{ms / 1000, (ms % 1000) * 1000};
-  return ::select(static_cast<int>(s) + 1, &set, nullptr, nullptr, &wait) > 0;
+  const int result = ::select(static_cast<int>(s) + 1, &set, nullptr, nullptr, &wait);
+  return result > 0 ? 1 : result < 0 ? -1 : 0;
 }
 
 }  // namespace
@@ -72,9 +73,12 @@ void Connection::SendRaw(const std::string& bytes) {
   }
 }
 
+// The reader closes the socket itself within 20 ms: shutting it down under the reader
+// waiting on it has crashed Wine's server.
 void Connection::Close() {
   std::lock_guard<std::mutex> lock(writeMutex_);
-  if (!closed_.exchange(true)) ShutdownSocket(socket_);
+  closed_ = true;
+  closeAsked_ = true;
 }
 
 Backend::Backend() { Listen(); }
@@ -131,7 +135,7 @@ void Backend::StopListening() {
 void Backend::AcceptLoop() {
   const intptr_t s = listener_.load();
   while (!stopping_) {
-    if (!Readable(s, 20)) continue;
+    if (Readable(s, 20) <= 0) continue;
     const intptr_t accepted = static_cast<intptr_t>(::accept(static_cast<SocketHandle>(s), nullptr, nullptr));
     if (accepted == -1) continue;
     auto connection = std::make_unique<Connection>();
@@ -150,7 +154,10 @@ void Backend::AcceptLoop() {
 void Backend::ReadLoop(Connection* connection) {
   comm_core::FrameSplitter splitter(1u << 20);
   char buffer[65536];
-  for (;;) {
+  while (!connection->closeAsked_) {
+    const int ready = Readable(connection->socket_, 20);
+    if (ready < 0) break;
+    if (ready == 0) continue;
     const int n = ::recv(static_cast<SocketHandle>(connection->socket_), buffer, sizeof buffer, 0);
     if (n <= 0) break;
     splitter.Feed(buffer, static_cast<std::size_t>(n));
@@ -171,6 +178,7 @@ void Backend::ReadLoop(Connection* connection) {
     std::lock_guard<std::mutex> lock(connection->writeMutex_);
     connection->closed_ = true;
   }
+  if (connection->closeAsked_) ShutdownSocket(connection->socket_);  // the client sees the end at once
   CloseSocket(connection->socket_);
   changed_.notify_all();
 }

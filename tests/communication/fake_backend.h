@@ -44,6 +44,7 @@ class Connection {
   std::mutex writeMutex_;
   std::thread reader_;
   std::atomic<bool> closed_{false};
+  std::atomic<bool> closeAsked_{false};  // the reader closes the socket at its next look
 };
 
 class Backend {
