@@ -415,6 +415,36 @@ void QueryWindow::StopsForChosen() {
   ShowHint(Format(IDS_QUERY_NO_STOPS, err[0] != '\0' ? err : "_ProfitAndLossOrder"), true);
 }
 
+// The window with its children as they are, into dc (a picture of the main window asks
+// every child of it for its own): each child printed on a bitmap of its own, since
+// controls paint from their DC's origin.
+void QueryWindow::Print(HDC dc) {
+  RECT client;
+  ::GetClientRect(hwnd_, &client);
+  ::FillRect(dc, &client, back_);
+  std::vector<HWND> children;
+  for (HWND child = ::GetWindow(hwnd_, GW_CHILD); child != nullptr; child = ::GetWindow(child, GW_HWNDNEXT))
+    children.insert(children.begin(), child);
+  for (HWND child : children) {
+    RECT r;
+    ::GetWindowRect(child, &r);
+    ::MapWindowPoints(nullptr, hwnd_, reinterpret_cast<POINT*>(&r), 2);
+    const int width = r.right - r.left, height = r.bottom - r.top;
+    if (!::IsWindowVisible(child) || width <= 0 || height <= 0) continue;
+    HDC part = ::CreateCompatibleDC(dc);
+    HBITMAP bitmap = ::CreateCompatibleBitmap(dc, width, height);
+    if (part != nullptr && bitmap != nullptr) {
+      HGDIOBJ old = ::SelectObject(part, bitmap);
+      ::SendMessageA(child, WM_PRINT, reinterpret_cast<WPARAM>(part),
+                     PRF_NONCLIENT | PRF_ERASEBKGND | PRF_CLIENT | PRF_CHILDREN);
+      ::BitBlt(dc, r.left, r.top, width, height, part, 0, 0, SRCCOPY);
+      ::SelectObject(part, old);
+    }
+    if (bitmap != nullptr) ::DeleteObject(bitmap);
+    if (part != nullptr) ::DeleteDC(part);
+  }
+}
+
 LRESULT CALLBACK QueryWindow::WindowProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam) {
   auto* self = reinterpret_cast<QueryWindow*>(::GetWindowLongPtrA(hwnd, GWLP_USERDATA));
   if (message == WM_NCCREATE) {
@@ -445,6 +475,9 @@ LRESULT QueryWindow::OnMessage(UINT message, WPARAM wParam, LPARAM lParam) {
       ::FillRect(reinterpret_cast<HDC>(wParam), &client, back_);
       return 1;
     }
+    case WM_PRINT:
+      Print(reinterpret_cast<HDC>(wParam));
+      return 0;
     case WM_CTLCOLORSTATIC:
       if (reinterpret_cast<HWND>(lParam) == hintText_) {
         HDC dc = reinterpret_cast<HDC>(wParam);

@@ -70,6 +70,7 @@ class QueryWindow {
   LRESULT OnMessage(UINT message, WPARAM wParam, LPARAM lParam);
   bool MakeChildren();
   void Layout();
+  void Print(HDC dc);
   void ShowButtons();
   void ReadTable(tabquery::Tab tab);
   void QueryFunds();
