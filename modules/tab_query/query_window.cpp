@@ -177,7 +177,8 @@ void QueryWindow::Layout() {
   ::MoveWindow(tabs_, 0, 0, kTabsWidth, kStripHeight, TRUE);
   int x = kTabsWidth + 8;
   for (int i = 0; i < 5; ++i) {
-    if (!::IsWindowVisible(buttons_[i])) continue;
+    // The button's own flag: the main window may not be shown yet.
+    if ((::GetWindowLongA(buttons_[i], GWL_STYLE) & WS_VISIBLE) == 0) continue;
     ::MoveWindow(buttons_[i], x, 2, kButtons[i].width, kStripHeight - 4, TRUE);
     x += kButtons[i].width + kButtonGap;
   }

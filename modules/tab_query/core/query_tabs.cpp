@@ -71,15 +71,15 @@ const std::vector<Column> kOrderColumns = {
     {"委托号", 70, false},   {"合约", 80, false},     {"买卖", 44, false},     {"开平", 44, false},
     {"状态", 72, false},     {"委托价", 80, true},    {"委托量", 56, true},    {"成交量", 56, true},
     {"未成交", 56, true},    {"成交均价", 80, true},  {"委托时间", 72, false}, {"投保", 44, false},
-    {"交易所", 60, false},   {"说明", 200, false}};
+    {"交易所", 100, false},  {"说明", 200, false}};
 const std::vector<Column> kDealColumns = {
     {"成交号", 70, false},   {"委托号", 70, false},   {"合约", 80, false},     {"买卖", 44, false},
     {"开平", 44, false},     {"成交价", 80, true},    {"成交量", 56, true},    {"成交时间", 72, false},
-    {"投保", 44, false},     {"交易所", 60, false}};
+    {"投保", 44, false},     {"交易所", 100, false}};
 const std::vector<Column> kPositionColumns = {
     {"合约", 80, false},     {"多空", 44, false},     {"持仓", 56, true},      {"可平", 56, true},
     {"今仓", 56, true},      {"持仓均价", 86, true},  {"开仓均价", 86, true},  {"最新价", 80, true},
-    {"投保", 44, false},     {"交易所", 60, false},   {"交易编码", 90, false}};
+    {"投保", 44, false},     {"交易所", 100, false},  {"交易编码", 90, false}};
 const std::vector<Column> kFundColumns = {
     {"资金账号", 80, false}, {"币种", 44, false},     {"上日结存", 96, true},  {"入金", 80, true},
     {"出金", 80, true},      {"平仓盈亏", 86, true},  {"持仓盈亏", 86, true},  {"手续费", 80, true},

@@ -619,7 +619,7 @@ TEST_F(QuoteBoardTest, QueryTabsSitUnderTheBoardAndTheBarBetweenMovesTheirBorder
              true);
   FillTradeTables(hubDo_);
   struct Seen {
-    RECT board{}, tabs{}, hint{};
+    RECT board{}, tabs{}, hint{}, strip{}, cancel{};
     int orders = -1, ordersBefore = -1;
     RECT dragged{};
     SIZE large{};
@@ -646,6 +646,8 @@ TEST_F(QuoteBoardTest, QueryTabsSitUnderTheBoardAndTheBarBetweenMovesTheirBorder
     seen.board = rectOf(Grid());
     seen.tabs = rectOf(tabs);
     seen.hint = rectOf(::GetDlgItem(Main(), frame_ids::kHintFirst));
+    seen.strip = rectOf(::GetDlgItem(tabs, 1200));
+    seen.cancel = rectOf(::GetDlgItem(tabs, 1210));
     // The tables were read when the tabs were made; a new order shows once the host says so.
     seen.ordersBefore = orderRows();
     app_.Run(ui, [&] {
@@ -692,6 +694,9 @@ TEST_F(QuoteBoardTest, QueryTabsSitUnderTheBoardAndTheBarBetweenMovesTheirBorder
   EXPECT_GE(seen.board.bottom - seen.board.top, 200) << "the board keeps room";
   EXPECT_LE(seen.tabs.bottom, seen.hint.top) << "the hint lines under the tabs";
   EXPECT_EQ(seen.tabs.right - seen.tabs.left, seen.board.right - seen.board.left);
+  EXPECT_GE(seen.cancel.left, seen.strip.right) << "the orders' buttons beside the tab strip, laid out before the "
+                                                   "main window showed";
+  EXPECT_GT(seen.cancel.right - seen.cancel.left, 0);
   EXPECT_EQ(seen.ordersBefore, 2);
   EXPECT_EQ(seen.orders, 3);
   EXPECT_NEAR(seen.dragged.bottom - seen.dragged.top, 300, 3) << "dragged 100 pixels up";
