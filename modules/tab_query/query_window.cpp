@@ -381,24 +381,15 @@ void QueryWindow::CancelAll() {
 }
 
 void QueryWindow::CloseChosen() {
-  const int index = Chosen(Tab::kPositions);
-  tabquery::Holding holding;
-  if (index < 0 || !tabquery::HoldingOf(rows_[IndexOf(Tab::kPositions)][index],
-                                        [this](const std::string& code) { return DecimalsOf(code); }, &holding)) {
-    ShowHint(Text(IDS_QUERY_NO_POSITION), true);
-    return;
-  }
-  ParamList items(10);
-  for (const std::string& item : tabquery::CloseOrderItems(holding)) items.Add(item.c_str());
-  char err[1024] = "";
-  if (bus_("_PopupOrder", "_ShowOrder", &items, nullptr, 0, err, sizeof err)) {
-    ShowHint("", false);
-    return;
-  }
-  ShowHint(Format(IDS_QUERY_NO_TICKET, err[0] != '\0' ? err : "_PopupOrder"), true);
+  OpenForChosen("_PopupOrder", "_ShowOrder", &tabquery::CloseOrderItems, IDS_QUERY_NO_TICKET);
 }
 
 void QueryWindow::StopsForChosen() {
+  OpenForChosen("_ProfitAndLossOrder", "_ShowProfitLoss", &tabquery::ProfitLossItems, IDS_QUERY_NO_STOPS);
+}
+
+void QueryWindow::OpenForChosen(const char* module, const char* command,
+                                std::vector<std::string> (*itemsOf)(const tabquery::Holding&), int failureText) {
   const int index = Chosen(Tab::kPositions);
   tabquery::Holding holding;
   if (index < 0 || !tabquery::HoldingOf(rows_[IndexOf(Tab::kPositions)][index],
@@ -407,13 +398,14 @@ void QueryWindow::StopsForChosen() {
     return;
   }
   ParamList items(10);
-  for (const std::string& item : tabquery::ProfitLossItems(holding)) items.Add(item.c_str());
+  for (const std::string& item : itemsOf(holding)) items.Add(item.c_str());
   char err[1024] = "";
-  if (bus_("_ProfitAndLossOrder", "_ShowProfitLoss", &items, nullptr, 0, err, sizeof err)) {
+  if (bus_(module, command, &items, nullptr, 0, err, sizeof err)) {
     ShowHint("", false);
     return;
   }
-  ShowHint(Format(IDS_QUERY_NO_STOPS, err[0] != '\0' ? err : "_ProfitAndLossOrder"), true);
+  // A missing module: the hub's text names it.
+  ShowHint(Format(failureText, err[0] != '\0' ? err : module), true);
 }
 
 // The window with its children as they are, into dc (a picture of the main window asks

@@ -80,6 +80,10 @@ class QueryWindow {
   int Chosen(tabquery::Tab tab) const;
   std::string RowKey(tabquery::Tab tab, const tabquery::Row& row) const;
   bool CancelOne(const tabquery::Row& order, std::string* refusal);
+  // Sends the module the items made of the chosen position; the failure text (a format
+  // with the bus error) when it refuses or is missing.
+  void OpenForChosen(const char* module, const char* command,
+                     std::vector<std::string> (*itemsOf)(const tabquery::Holding&), int failureText);
   void ShowHint(const std::string& text, bool refusal);
   std::string Text(int stringId) const;
   std::string Format(int stringId, const std::string& a, const std::string& b = "") const;
