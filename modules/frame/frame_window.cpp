@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <cstring>
 
+#include "bus/bus_value.h"
+#include "bus/param_list.h"
 #include "framework/application.h"
 #include "frame_ids.h"
 #include "messages/messages.h"
@@ -26,6 +28,12 @@ constexpr int kGroupCommandLimit = 5499;
 constexpr int kQuoteMenuPosition = 1;  // 系统, 行情, 帮助
 
 constexpr char kLayoutSection[] = "QuoteBoard";
+// The query tabs under the board: their height unless Frame.ini keeps another, the bar
+// that drags their border, and what the board keeps at least.
+constexpr int kDefaultQueryHeight = 220;
+constexpr int kSplitBarHeight = 5;
+constexpr int kMinBoardHeight = 80;
+constexpr int kMinQueryHeight = 60;
 
 int ReadInt(const std::string& ini, const char* key, int fallback) {
   return static_cast<int>(::GetPrivateProfileIntA(kLayoutSection, key, fallback, ini.c_str()));
@@ -166,7 +174,7 @@ void StatusBoard::Clear() {
 // ---- FrameWindow -------------------------------------------------------------------
 
 FrameWindow::FrameWindow(HINSTANCE instance, StatusBoard& board, BusEntry bus)
-    : instance_(instance), board_(board), quotes_(bus) {
+    : instance_(instance), board_(board), quotes_(bus), bus_(bus) {
   quotes_.logHook = [this](int level, const std::string& text) { Log(level, text); };
   quotes_.hintHook = [this](const std::string& text) {
     if (orderHintHook) orderHintHook(text);
@@ -247,6 +255,7 @@ bool FrameWindow::Create(const std::string& title, const FrameColors& colors, HI
     }
     maximized = ReadInt(iniPath_, "Maximized", 0) != 0;
   }
+  queryHeight_ = iniPath_.empty() ? kDefaultQueryHeight : std::max(ReadInt(iniPath_, "QueryHeight", kDefaultQueryHeight), 0);
   HWND hwnd = ::CreateWindowExA(0, frame_ids::kMainWindowClass, title.c_str(), WS_OVERLAPPEDWINDOW | WS_CLIPCHILDREN,
                                 x, y, width, height, nullptr, menu_, instance_, this);
   if (hwnd == nullptr) {
@@ -254,6 +263,7 @@ bool FrameWindow::Create(const std::string& title, const FrameColors& colors, HI
     menu_ = nullptr;
     return false;
   }
+  AttachQueryTabs(hwnd);
   ::ShowWindow(hwnd, maximized ? SW_SHOWMAXIMIZED : SW_SHOW);
   ::UpdateWindow(hwnd);
   return true;
@@ -300,7 +310,18 @@ void FrameWindow::Layout(int width, int height) {
     place(frame_ids::kHintFirst + channel, 4 + (channel % kHintColumns) * columnWidth,
           hintTop + (channel / kHintColumns) * (kLineHeight + 2), columnWidth - 4, kLineHeight);
   const int boardTop = kLineHeight + 4;
-  quotes_.Move(0, boardTop, width, std::max(hintTop - 2 - boardTop, 0));
+  const int space = std::max(hintTop - 2 - boardTop, 0);
+  splitSpace_[0] = boardTop;
+  splitSpace_[1] = boardTop + space;
+  if (queryTabs_ != nullptr && ::IsWindow(queryTabs_)) {
+    // The board keeps its least height; the tabs take what they want of the rest.
+    const int query = std::clamp(queryHeight_, 0, std::max(space - kMinBoardHeight - kSplitBarHeight, 0));
+    const int board = std::max(space - query - kSplitBarHeight, 0);
+    quotes_.Move(0, boardTop, width, board);
+    ::MoveWindow(queryTabs_, 0, boardTop + board + kSplitBarHeight, width, query, TRUE);
+  } else {
+    quotes_.Move(0, boardTop, width, space);
+  }
   int y = height - kStatusHeight;
   place(frame_ids::kTradeStatus, 0, y, 150, kStatusHeight);
   place(frame_ids::kQuoteStatus, 152, y, 150, kStatusHeight);
@@ -401,6 +422,24 @@ LRESULT FrameWindow::OnMessage(UINT message, WPARAM wParam, LPARAM lParam) {
     case WM_NOTIFY:
       if (quotes_.OnNotify(reinterpret_cast<const NMHDR*>(lParam))) return 0;
       break;
+    case WM_SETCURSOR:
+      if (reinterpret_cast<HWND>(wParam) == hwnd && LOWORD(lParam) == HTCLIENT) {
+        POINT at;
+        ::GetCursorPos(&at);
+        ::ScreenToClient(hwnd, &at);
+        const RECT bar = SplitBar();
+        if (splitting_ || ::PtInRect(&bar, at)) {
+          ::SetCursor(::LoadCursor(nullptr, IDC_SIZENS));
+          return TRUE;
+        }
+      }
+      break;
+    case WM_LBUTTONDOWN:
+    case WM_MOUSEMOVE:
+    case WM_LBUTTONUP:
+    case WM_CAPTURECHANGED:
+      if (OnSplitMouse(message, lParam)) return 0;
+      break;
     case WM_INITMENUPOPUP:
       FillGroupMenu();
       return 0;
@@ -427,7 +466,9 @@ LRESULT FrameWindow::OnMessage(UINT message, WPARAM wParam, LPARAM lParam) {
       SaveLayout();
       return 0;
     case WM_NCDESTROY:
-      menu_ = nullptr;  // destroyed with the window
+      menu_ = nullptr;  // destroyed with the window, as the query tabs are
+      queryTabs_ = nullptr;
+      splitting_ = false;
       hwnd_.store(nullptr);
       object_.Detach();
       creating_ = nullptr;
@@ -495,4 +536,68 @@ void FrameWindow::SaveLayout() {
   }
   ::WritePrivateProfileStringA(kLayoutSection, "Group", quotes_.SelectedName().c_str(), iniPath_.c_str());
   if (quotes_.SelectedKind() >= 0) WriteInt(iniPath_, "GroupKind", quotes_.SelectedKind());
+  if (queryTabs_ != nullptr) WriteInt(iniPath_, "QueryHeight", queryHeight_);
+}
+
+void FrameWindow::AttachQueryTabs(HWND hwnd) {
+  queryTabs_ = nullptr;
+  ParamList items(10);
+  items.AddInt(AddressToBus(hwnd));
+  uint32_t handle = 0;
+  char err[1024] = "";
+  if (!bus_("_TabQuery", "_CreateQueryWindow", &items, &handle, sizeof handle, err, sizeof err) || handle == 0) {
+    Log(3, std::string("主窗口不显示查询页：") + (err[0] != '\0' ? err : "查询模块没有给出窗口") + "。");
+    return;
+  }
+  queryTabs_ = reinterpret_cast<HWND>(static_cast<uintptr_t>(handle));
+  RECT client;
+  ::GetClientRect(hwnd, &client);
+  Layout(client.right, client.bottom);
+}
+
+RECT FrameWindow::SplitBar() const {
+  RECT bar{0, 0, 0, 0};
+  if (queryTabs_ == nullptr || !::IsWindow(queryTabs_)) return bar;
+  RECT tabs;
+  ::GetWindowRect(queryTabs_, &tabs);
+  ::MapWindowPoints(nullptr, hwnd_.load(), reinterpret_cast<POINT*>(&tabs), 2);
+  RECT client;
+  ::GetClientRect(hwnd_.load(), &client);
+  return RECT{0, tabs.top - kSplitBarHeight, client.right, tabs.top};
+}
+
+// Dragging the bar between the board and the query tabs moves their border.
+bool FrameWindow::OnSplitMouse(UINT message, LPARAM lParam) {
+  HWND hwnd = hwnd_.load();
+  const POINT at{static_cast<short>(LOWORD(lParam)), static_cast<short>(HIWORD(lParam))};
+  switch (message) {
+    case WM_LBUTTONDOWN: {
+      const RECT bar = SplitBar();
+      if (!::PtInRect(&bar, at)) return false;
+      splitting_ = true;
+      ::SetCapture(hwnd);
+      return true;
+    }
+    case WM_MOUSEMOVE: {
+      if (!splitting_) return false;
+      const int bottom = splitSpace_[1];
+      const int top = splitSpace_[0] + kMinBoardHeight;
+      const int y = std::clamp(static_cast<int>(at.y), top, std::max(top, bottom - kMinQueryHeight));
+      queryHeight_ = bottom - y - kSplitBarHeight / 2;
+      RECT client;
+      ::GetClientRect(hwnd, &client);
+      Layout(client.right, client.bottom);
+      return true;
+    }
+    case WM_LBUTTONUP:
+      if (!splitting_) return false;
+      splitting_ = false;
+      ::ReleaseCapture();
+      return true;
+    case WM_CAPTURECHANGED:
+      splitting_ = false;
+      return false;
+    default:
+      return false;
+  }
 }

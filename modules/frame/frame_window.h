@@ -1,9 +1,11 @@
 // The main window: a menu bar (系统, 行情 with the watch-list groups, 帮助), the marquee
-// line, the quote board, the eight hint lines, a status bar (trading and quote
-// connection state, the latest task-bar text) and the message loop that offers every
-// message to the application's pre-translation hook. Its place, size and the board's
-// group are kept in Frame.ini, section [QuoteBoard] (Left, Top, Width, Height, Maximized,
-// Group; FlashTime: how long a changed cell flashes, in milliseconds).
+// line, the quote board, under it the query tabs of "_TabQuery" when that module is
+// loaded (the bar between the two drags their border), the eight hint lines, a status
+// bar (trading and quote connection state, the latest task-bar text) and the message
+// loop that offers every message to the application's pre-translation hook. Its place,
+// size, the board's group and the query tabs' height are kept in Frame.ini, section
+// [QuoteBoard] (Left, Top, Width, Height, Maximized, Group, QueryHeight; FlashTime: how
+// long a changed cell flashes, in milliseconds).
 #pragma once
 
 #include <windows.h>
@@ -90,6 +92,12 @@ class FrameWindow {
   bool OnMenuCommand(int id);
   void FillGroupMenu();
   void SaveLayout();
+  // Asks "_TabQuery" for its tabs as a child of the window; none when the module is not
+  // loaded or refuses.
+  void AttachQueryTabs(HWND hwnd);
+  // The bar between the board and the query tabs, in client coordinates (empty without tabs).
+  RECT SplitBar() const;
+  bool OnSplitMouse(UINT message, LPARAM lParam);
 
   HINSTANCE instance_;
   StatusBoard& board_;
@@ -105,4 +113,9 @@ class FrameWindow {
   HMENU menu_ = nullptr;
   std::string iniPath_;
   std::string title_;
+  BusEntry bus_;
+  HWND queryTabs_ = nullptr;
+  int queryHeight_ = 0;       // wanted height of the query tabs
+  int splitSpace_[2] = {};    // top and bottom of the space the board and the tabs share
+  bool splitting_ = false;    // the bar is being dragged
 };

@@ -1,7 +1,9 @@
 // Dlls\PopupOrder.dll ("_PopupOrder"): the order ticket.
-//   "_ShowOrder": items contract code, direction ("1" buy, "2" sell), price text, each
-//     optional (no list or no items: an empty ticket); opens the ticket, or brings it up,
-//     filled with them.
+//   "_ShowOrder": items contract code, direction ("1" buy, "2" sell), price text, and
+//     after them open/close ("0" open, "1" close, "2" close today) and volume (lots),
+//     each optional (no list or no items: an empty ticket); opens the ticket, or brings
+//     it up, filled with them. Without the open/close and volume items those entries keep
+//     what they held.
 //   "_ReciveMessage": items message, wParam, lParam, window, as the host offers key-downs
 //     to the hub: F4 (key-down 256 or 260) brings the ticket up as it was left and is
 //     consumed (1); every other key is left to the window it was meant for (0), so the
@@ -57,7 +59,9 @@ int ShowOrder(ParamList* params, char* err, int errLen) {
   const std::string contract = ItemOr(params, 0);
   const std::string direction = ticket::DirectionOfShowItem(ItemOr(params, 1));
   const std::string price = ItemOr(params, 2);
-  if (!Ticket()->Open(contract, direction, price)) {
+  const std::string offset = ItemOr(params, 3);
+  const std::string volume = ItemOr(params, 4);
+  if (!Ticket()->Open(contract, direction, price, offset, volume)) {
     g_ticket.reset();
     CopyErrorText("委托窗口无法打开！", err, errLen);
     return 0;

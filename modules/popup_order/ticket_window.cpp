@@ -135,7 +135,8 @@ void CTicketDlg::CentreOverOwner() {
   ::SetWindowPos(Handle(), nullptr, x, y, 0, 0, SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE);
 }
 
-bool CTicketDlg::Open(const std::string& contract, const std::string& direction, const std::string& price) {
+bool CTicketDlg::Open(const std::string& contract, const std::string& direction, const std::string& price,
+                      const std::string& offset, const std::string& volume) {
   if (Handle() == nullptr && !Create(IDD_ORDER_TICKET, parent_)) return false;
   ShowHint("", false);
   contractEdit_.SetWindowText(contract.c_str());
@@ -149,6 +150,9 @@ bool CTicketDlg::Open(const std::string& contract, const std::string& direction,
     offset_.SendMessage(CB_SETCURSEL, 0);
     volume_.SetWindowText("1");
   }
+  for (int i = 0; i < 3; ++i)
+    if (!offset.empty() && offset == kOffsets[i]) offset_.SendMessage(CB_SETCURSEL, static_cast<WPARAM>(i));
+  if (!volume.empty()) volume_.SetWindowText(volume.c_str());
   BringUp(!contract.empty());
   return true;
 }

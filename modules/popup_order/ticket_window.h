@@ -49,8 +49,11 @@ class CTicketDlg : public CxDialog {
 
   // Opens the window (made on first use) and brings it to the front. With a contract the
   // entries take the contract, the direction ("" leaves none chosen) and the price, and
-  // the focus goes to the volume; without one the ticket starts empty.
-  bool Open(const std::string& contract, const std::string& direction, const std::string& price);
+  // the focus goes to the volume; without one the ticket starts empty. An open/close code
+  // (ticket::kOpen, kCloseHistory, kCloseToday) and a volume, when given, fill those
+  // entries too.
+  bool Open(const std::string& contract, const std::string& direction, const std::string& price,
+            const std::string& offset = "", const std::string& volume = "");
   // Brings the ticket up as it was left (made empty on first use).
   bool Raise();
 

@@ -121,6 +121,33 @@
 #define IDS_TICKET_CONFIRM_TEXT 5258   // direction, open/close, contract, volume, price
 #define IDS_TICKET_SENT 5259           // the order number
 
+// The query tabs of the query-tab module ("_TabQuery") under the quote board: tab names,
+// column titles ("|" between titles, in column order), buttons and the texts it shows.
+#define IDS_QUERY_TAB_ORDERS 5300
+#define IDS_QUERY_TAB_DEALS 5301
+#define IDS_QUERY_TAB_POSITIONS 5302
+#define IDS_QUERY_TAB_FUNDS 5303
+#define IDS_QUERY_ORDER_COLUMNS 5304
+#define IDS_QUERY_DEAL_COLUMNS 5305
+#define IDS_QUERY_POSITION_COLUMNS 5306
+#define IDS_QUERY_FUND_COLUMNS 5307
+#define IDS_QUERY_CANCEL 5310
+#define IDS_QUERY_CANCEL_ALL 5311
+#define IDS_QUERY_CLOSE 5312
+#define IDS_QUERY_STOPS 5313
+#define IDS_QUERY_REFRESH 5314
+#define IDS_QUERY_CANCEL_ALL_CAPTION 5315
+#define IDS_QUERY_CANCEL_ALL_TEXT 5316     // the number of open orders (%d)
+#define IDS_QUERY_CANCEL_SENT 5317         // the order number
+#define IDS_QUERY_CANCEL_ALL_SENT 5318     // cancels sent (%d), refused (%d)
+#define IDS_QUERY_NOT_OPEN 5319            // the order number, its state text
+#define IDS_QUERY_NO_ORDER 5320
+#define IDS_QUERY_NO_POSITION 5321
+#define IDS_QUERY_NO_STOPS 5322            // the bus error
+#define IDS_QUERY_NO_TICKET 5323           // the bus error
+#define IDS_QUERY_FUNDS_FAILED 5324        // the request's error
+#define IDS_QUERY_NO_OPEN_ORDERS 5325
+
 // Test-only templates (9000-9099): never shown by the product.
 #define IDD_FW_TEST 9001           // caption, a text, an edit field, OK, Cancel, an extra button
 #define IDC_FW_TEST_TEXT 9002

@@ -496,4 +496,44 @@ int32_t insertOrder(BusEntry bus, const OrderInsert& order, TextOut orderNumber,
   return number;
 }
 
+// ---- order cancel and funds ----
+
+int32_t cancelOrder(BusEntry bus, const OrderCancel& cancel, TextOut orderNumber, char* err,
+                    int errLen) {
+  OwnedRecord sent(bus);
+  CReplyReader reader(bus);
+  const int32_t number = sendChecked(
+      bus,
+      {kCancelOrderName, function_no::kCancelOrder, true,
+       header(bus, {cancel.exchange, cancel.orderNumber, cancel.tradingDay})},
+      &sent, &reader, err, errLen);
+  if (number == 0) return 0;
+  copyField(reader.statusLine(), 5, orderNumber);
+  return number;
+}
+
+int32_t queryFunds(BusEntry bus, std::vector<std::string>* fund, char* err, int errLen) {
+  namespace fr = vocabulary::fund_row;
+  if (fund != nullptr) fund->clear();
+  OwnedRecord sent(bus);
+  CReplyReader reader(bus);
+  const int32_t number = sendChecked(bus, {kQueryFundsName, function_no::kQueryFunds, false, header(bus, {""})},
+                                     &sent, &reader, err, errLen);
+  if (number == 0) return 0;
+  FieldRow* rows = nullptr;
+  if (!reader.unpack(fr::kAccount, fr::kCount, &rows)) {
+    CopyErrorText(request_text::kFundsUnpackFailed, err, errLen);
+    return 0;
+  }
+  if (rows == nullptr) {
+    CopyErrorText(request_text::kNoFundRow, err, errLen);
+    return 0;
+  }
+  if (fund != nullptr) {
+    for (int k = 0; k < rows->slotCount; ++k) fund->emplace_back(SlotOf(rows, k));
+  }
+  freeRows(bus, rows);
+  return number;
+}
+
 }  // namespace requests

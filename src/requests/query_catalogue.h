@@ -155,4 +155,24 @@ inline constexpr const char kInsertOrderName[] = "委托下单";
 int32_t insertOrder(BusEntry bus, const OrderInsert& order, TextOut orderNumber, char* err,
                     int errLen);
 
+// One cancel as "撤单" (5002) carries it after the standard header: the order's key.
+struct OrderCancel {
+  std::string exchange;
+  std::string orderNumber;
+  std::string tradingDay;  // the order's third key; "" = the current trading day
+};
+inline constexpr const char kCancelOrderName[] = "撤单";
+
+// "撤单" (5002): after the arrival and status checks the order number (status-line field
+// 5) goes into orderNumber. A refused cancel leaves "撤单时未成功：<the back end's
+// reason>" in err.
+int32_t cancelOrder(BusEntry bus, const OrderCancel& cancel, TextOut orderNumber, char* err,
+                    int errLen);
+
+inline constexpr const char kQueryFundsName[] = "查询资金";
+
+// "查询资金" (5104): *fund = the reply row's fields 4 .. 18 (vocabulary::fund_row, field
+// fund_row::kAccount first). A reply without a row fails with "查询资金时，没有返回资金记录。".
+int32_t queryFunds(BusEntry bus, std::vector<std::string>* fund, char* err, int errLen);
+
 }  // namespace requests

@@ -7,7 +7,8 @@
 # client then shows a contract in the watch-list (its quote arrives and is reported
 # changed), inserts an order (its report reaches the order table) and buys a lot at the
 # ask (its deal report reaches the deal table, the position it opens the position table,
-# and the back end holds both). The back end is then killed (both gateways shown
+# and the back end holds both); the query tabs show them, and cancel the order ticket's
+# resting order (the back end holds it cancelled). The back end is then killed (both gateways shown
 # disconnected; its database still holds the position), the day settled on its database
 # (the resting order is cancelled) and the back end restarted on the same ports: both
 # gateways reconnect by themselves and the cancellation report arrives, none missing;
@@ -100,6 +101,21 @@ account=$("$backend" --data "$work/data" account show 8001 2>&1)
 check "the back end holds the resting order" grep -q 'e2e' <<<"$account"
 check "the back end holds the filled order" grep -qE "^  order [^|]*\|[^|]*\|$fill\|$contract\|[^|]*\|c\|" <<<"$account"
 check "the back end holds the position" grep -qE "^  position [^|]*\|[^|]*\|$contract\|[^|]*\|1\|" <<<"$account"
+# The query tabs under the quote board show the same, and cancel the ticket's resting order.
+resting=$(sed -n 's/^insert A|5001|[0-9]*|Y|\([0-9]*\)|.*/\1/p' "$work/probe.log")
+ticket=$(sed -n 's/^ticket hint 委托已提交，委托号：\([0-9]*\)$/\1/p' "$work/probe.log")
+resting=${resting:-none} ticket=${ticket:-none}
+check "the main window holds the query tabs" grep -q '^tabs shown$' "$work/probe.log"
+check "the orders tab shows the resting and the filled order" \
+  grep -qE "^tab orders [0-9]+ rows: resting $resting 已经报入, fill $fill 全部成交\$" "$work/probe.log"
+check "the deals tab shows the fill" grep -qE "^tab deals of order $fill: volume 1 price [1-9][0-9.]*\$" "$work/probe.log"
+check "the positions tab shows the position it opened" grep -qE "^tab position $contract 多头 [1-9]" "$work/probe.log"
+check "the funds tab shows the back end's funds" grep -qE '^tab funds 8001 available [0-9]+\.[0-9]{2}$' "$work/probe.log"
+check "the tab's 撤单 sent the cancel" grep -q "^tab cancel hint 委托${ticket}的撤单已发出。\$" "$work/probe.log"
+check "its cancellation report reached the order table" grep -q "^tab cancel order $ticket state d " "$work/probe.log"
+account=$("$backend" --data "$work/data" account show 8001 2>&1)
+check "the back end holds that order cancelled" grep -qE "^  order [^|]*\|[^|]*\|$ticket\|$contract\|[^|]*\|d\|" <<<"$account"
+check "the order ticket stayed open meanwhile" grep -q '^ticket still shown$' "$work/probe.log"
 
 # 5. The back end dies and comes back on the same ports: the client reconnects alone.
 kill -9 "$server" 2>/dev/null

@@ -16,6 +16,10 @@
 //      user-interface thread: a buy at the lower limit), types a volume, presses Enter,
 //      answers the confirmation box and reads the back end's answer in the ticket (the
 //      ticket stays open for the test's screenshot);
+//   5. reads the query tabs of the main window ("_TabQuery"): the orders, deals,
+//      positions and funds they show; then chooses the ticket's resting order in the
+//      orders tab, presses 撤单 and waits for its cancellation report to reach the order
+//      table;
 // and writes what it saw, one line a step, to e2e_probe_result.txt. When e2e_probe_go2.txt
 // appears (the back end was down meanwhile and cancelled the resting order), it waits for
 // that order row's state to change, which only the replayed cancellation report can do,
@@ -25,6 +29,7 @@
 #include <algorithm>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <string>
 #include <vector>
 
@@ -34,6 +39,7 @@
 #include "bus/contracts/global_data_commands.h"
 #include "bus/module_bus.h"
 #include "bus/param_list.h"
+#include "controls/win32/cx_grid.h"
 #include "localdata/global_table_set.h"
 #include "modules/resources/resource_ids.h"
 #include "requests/line_format.h"
@@ -46,8 +52,10 @@
 namespace {
 
 constexpr UINT kResubscribeMessage = 1130;
-// Posted to the user-interface thread, where the message hook opens the order ticket.
+// Posted to the user-interface thread, where the message hook opens the order ticket or
+// runs other work that windows of that thread need.
 constexpr UINT kShowTicketMessage = WM_APP + 0x321;
+constexpr UINT kUiWorkMessage = WM_APP + 0x322;
 
 int HandleCommand(void*, const char*, ParamList*, void*, int, char*, int) { return 0; }
 ModuleBus g_bus("_E2EProbe", HandleCommand);
@@ -236,9 +244,16 @@ std::string OrderNumberOf(const std::string& status) {
 // (windows belong to the thread that makes them).
 std::string g_ticketContract, g_ticketPrice;
 volatile LONG g_ticketShown = -1;
+std::string g_ticketOrder;  // the order the ticket sent
+void (*g_uiWork)() = nullptr;
+volatile LONG g_uiWorkDone = 0;
 
 LRESULT CALLBACK OnUiMessage(int code, WPARAM removed, LPARAM lParam) {
   const auto* msg = reinterpret_cast<const MSG*>(lParam);
+  if (code == HC_ACTION && removed == PM_REMOVE && msg->hwnd == nullptr && msg->message == kUiWorkMessage) {
+    if (g_uiWork != nullptr) g_uiWork();
+    ::InterlockedExchange(&g_uiWorkDone, 1);
+  }
   if (code == HC_ACTION && removed == PM_REMOVE && msg->hwnd == nullptr && msg->message == kShowTicketMessage) {
     ParamList items;
     items.Add(g_ticketContract.c_str());
@@ -259,6 +274,106 @@ std::string TextOf(HWND window) {
 void PostKey(HWND window, UINT key, LPARAM lParam) {
   ::PostMessageA(window, WM_KEYDOWN, key, lParam);
   ::PostMessageA(window, WM_KEYUP, key, lParam | 0xC0000000);
+}
+
+// Runs work on the user-interface thread and waits for it (ten seconds at most).
+bool OnUiThread(void (*work)()) {
+  HMODULE self = nullptr;
+  ::GetModuleHandleExA(GET_MODULE_HANDLE_EX_FLAG_FROM_ADDRESS | GET_MODULE_HANDLE_EX_FLAG_UNCHANGED_REFCOUNT,
+                       reinterpret_cast<LPCSTR>(&OnUiMessage), &self);
+  g_uiWork = work;
+  ::InterlockedExchange(&g_uiWorkDone, 0);
+  HHOOK hook = ::SetWindowsHookExA(WH_GETMESSAGE, &OnUiMessage, self, g_uiThread);
+  ::PostThreadMessageA(g_uiThread, kUiWorkMessage, 0, 0);
+  const bool done = WaitFor([] { return g_uiWorkDone != 0; }, 10, 20);
+  if (hook != nullptr) ::UnhookWindowsHookEx(hook);
+  return done;
+}
+
+// The query tabs of the main window: their child ids.
+constexpr int kOrderGridId = 1201, kDealGridId = 1202, kPositionGridId = 1203, kFundGridId = 1204;
+constexpr int kCancelButtonId = 1210, kHintId = 1215;
+HWND g_tabs = nullptr;
+std::vector<std::vector<std::string>> g_cells[4];  // rows of the four grids, read on the UI thread
+
+HWND QueryTabs() {
+  uint32_t main = 0;
+  if (Hub()(bus_name::kHub, "_GetMainWndHandle", nullptr, &main, sizeof main, nullptr, 0) != 1) return nullptr;
+  return ::FindWindowExA(reinterpret_cast<HWND>(static_cast<uintptr_t>(main)), nullptr, "QvQueryTabs", nullptr);
+}
+
+void ReadGrids() {
+  const int ids[4] = {kOrderGridId, kDealGridId, kPositionGridId, kFundGridId};
+  for (int t = 0; t < 4; ++t) {
+    g_cells[t].clear();
+    auto* grid = static_cast<CxGrid*>(fw::Window::FromHandlePermanent(::GetDlgItem(g_tabs, ids[t])));
+    if (grid == nullptr) continue;
+    for (int r = 0; r < grid->GetRecordCount(); ++r) {
+      std::vector<std::string> row;
+      for (int c = 0; c < grid->GetColumnCount(); ++c) {
+        const char* text = grid->GetCellData(r, grid->GetColumn(c)->fieldKey);
+        row.push_back(text != nullptr ? text : "");
+      }
+      g_cells[t].push_back(row);
+    }
+  }
+}
+
+// The row of a grid whose first column holds the text, -1 when none.
+int RowWith(int tab, const std::string& first, int column = 0) {
+  for (std::size_t r = 0; r < g_cells[tab].size(); ++r)
+    if (g_cells[tab][r].size() > static_cast<std::size_t>(column) && g_cells[tab][r][column] == first)
+      return static_cast<int>(r);
+  return -1;
+}
+
+void RunTabs(FILE* out, const Contract& contract, const std::string& resting, const std::string& fill,
+             const std::string& ticketOrder) {
+  g_tabs = QueryTabs();
+  std::fprintf(out, "tabs %s\n", g_tabs != nullptr ? "shown" : "missing");
+  if (g_tabs == nullptr) return;
+  // The host's notifications have brought the tables in; the funds came at start.
+  WaitFor([&] {
+    OnUiThread(&ReadGrids);
+    return RowWith(0, ticketOrder) >= 0 && RowWith(1, fill, 1) >= 0 && RowWith(2, contract.code) >= 0 &&
+           !g_cells[3].empty();
+  }, 15, 200);
+  const int restingRow = RowWith(0, resting), fillRow = RowWith(0, fill), ticketRow = RowWith(0, ticketOrder);
+  std::fprintf(out, "tab orders %zu rows: resting %s %s, fill %s %s\n", g_cells[0].size(), resting.c_str(),
+               restingRow >= 0 ? g_cells[0][restingRow][4].c_str() : "missing", fill.c_str(),
+               fillRow >= 0 ? g_cells[0][fillRow][4].c_str() : "missing");
+  const int dealRow = RowWith(1, fill, 1);
+  std::fprintf(out, "tab deals of order %s: %s\n", fill.c_str(),
+               dealRow >= 0 ? ("volume " + g_cells[1][dealRow][6] + " price " + g_cells[1][dealRow][5]).c_str()
+                            : "missing");
+  const int positionRow = RowWith(2, contract.code);
+  std::fprintf(out, "tab position %s %s\n", contract.code.c_str(),
+               positionRow >= 0 ? (g_cells[2][positionRow][1] + " " + g_cells[2][positionRow][2]).c_str() : "missing");
+  std::fprintf(out, "tab funds %s available %s\n", g_cells[3].empty() ? "missing" : g_cells[3][0][0].c_str(),
+               g_cells[3].empty() ? "" : g_cells[3][0][12].c_str());
+  std::fflush(out);
+  if (ticketRow < 0) return;
+  // The user chooses the ticket's resting order (a click on its row) and presses 撤单.
+  HWND grid = ::GetDlgItem(g_tabs, kOrderGridId);
+  const LPARAM at = MAKELPARAM(20, 20 + ticketRow * 18 + 9);  // the grid's header and row heights
+  ::PostMessageA(grid, WM_LBUTTONDOWN, MK_LBUTTON, at);
+  ::PostMessageA(grid, WM_LBUTTONUP, 0, at);
+  HWND cancel = ::GetDlgItem(g_tabs, kCancelButtonId);
+  ::PostMessageA(cancel, WM_LBUTTONDOWN, MK_LBUTTON, MAKELPARAM(10, 10));
+  ::PostMessageA(cancel, WM_LBUTTONUP, 0, MAKELPARAM(10, 10));
+  std::string hint;
+  WaitFor([&] { return !(hint = TextOf(::GetDlgItem(g_tabs, kHintId))).empty(); }, 10);
+  std::fprintf(out, "tab cancel hint %s\n", hint.c_str());
+  std::string state;
+  WaitFor([&] { return (state = OrderState(ticketOrder)).rfind("d ", 0) == 0; }, 15);
+  std::fprintf(out, "tab cancel order %s state %s\n", ticketOrder.c_str(), state.c_str());
+  HWND ticket = ::FindWindowA(nullptr, "委托下单");
+  std::fprintf(out, "ticket still %s\n", ticket != nullptr && ::IsWindowVisible(ticket) ? "shown" : "hidden");
+  // The clicks in the main window put it in front; the user brings the ticket back for
+  // the test's screenshot.
+  if (ticket != nullptr)
+    ::SetWindowPos(ticket, HWND_TOP, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE | SWP_NOACTIVATE | SWP_SHOWWINDOW);
+  std::fflush(out);
 }
 
 void RunTicket(FILE* out, const Contract& contract) {
@@ -287,6 +402,8 @@ void RunTicket(FILE* out, const Contract& contract) {
   WaitFor([&] { return !(hint = TextOf(::GetDlgItem(ticket, IDC_TICKET_HINT))).empty(); }, 10);
   std::fprintf(out, "ticket hint %s\n", hint.c_str());
   std::fflush(out);
+  const std::size_t colon = hint.rfind("：");
+  g_ticketOrder = colon != std::string::npos ? hint.substr(colon + std::strlen("：")) : "";
 }
 
 // Returns the resting order's number.
@@ -338,6 +455,8 @@ std::string Run(FILE* out) {
   std::fflush(out);
   // 4. The order ticket.
   RunTicket(out, contract);
+  // 5. The query tabs.
+  RunTabs(out, contract, OrderNumberOf(status), fillNumber, g_ticketOrder);
   if (const int orders = OrdersAsked(); orders > 0) MeasureRoundTrips(out, contract, orders);
   return OrderNumberOf(status);
 }

@@ -196,6 +196,27 @@ TEST_F(TicketWindowTest, QuoteBoardClickFillsTheTicketAndEnterSendsTheOrderInser
   EXPECT_EQ(object, 0u);
 }
 
+TEST_F(TicketWindowTest, ClosingAPositionFillsOpenCloseAndVolumeToo) {
+  // As the positions tab asks for it: sell 4 lots of cu2507 to close.
+  HWND window = Show({"cu2507", "2", "70010", "1", "4"});
+  ASSERT_NE(window, nullptr);
+  EXPECT_EQ(WindowText(Item(window, IDC_TICKET_DIRECTION)), "卖出");
+  EXPECT_EQ(WindowText(Item(window, IDC_TICKET_OFFSET)), "平仓");
+  EXPECT_EQ(WindowText(Item(window, IDC_TICKET_VOLUME)), "4");
+  comm.Script("委托下单", Reply{.multiRow = 0, .lines = {"A|5001|4711|Y|90|成功|S|20250701|"}});
+  Press(VK_RETURN);
+  ASSERT_EQ(comm.sent.size(), 1u);
+  EXPECT_EQ(comm.sent[0].line, Line("S|cu2507|1|1|0|70010|4|1||PO1|"));
+  // Close today, no price (the last price unknown): the price waits for the user.
+  window = Show({"cu2507", "1", "", "2", "1"});
+  EXPECT_EQ(WindowText(Item(window, IDC_TICKET_OFFSET)), "平今");
+  EXPECT_EQ(WindowText(Item(window, IDC_TICKET_PRICE)), "");
+  // A board click without those items keeps what the entries held.
+  window = Show({"cu2507", "1", "70020"});
+  EXPECT_EQ(WindowText(Item(window, IDC_TICKET_OFFSET)), "平今");
+  EXPECT_EQ(WindowText(Item(window, IDC_TICKET_VOLUME)), "1");
+}
+
 TEST_F(TicketWindowTest, RefusedPriceSendsNothingAndTheBackEndsRefusalIsShown) {
   HWND window = Show({"cu2507", "1", "70015"});
   ASSERT_NE(window, nullptr);

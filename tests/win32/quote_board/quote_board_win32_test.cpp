@@ -1,6 +1,7 @@
 // The quote board of the hub's main window, as the host runs it: Frame.dll loaded from
 // dist\Dlls and linked as "_Carvost", with the real GlobalData.dll holding the watch-list
-// and a stand-in "_PopupOrder" that tells the host every call it gets. Quotes are merged
+// and a stand-in "_PopupOrder" that tells the host every call it gets; with the real
+// TabQuery.dll its query tabs under the board. Quotes are merged
 // the way the host's push pump does, on the window's thread; the window is read back by
 // its menu, its tab strip, the quote table it puts in place and its printed pixels.
 #include <windows.h>
@@ -11,6 +12,7 @@
 #include <algorithm>
 #include <atomic>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <fstream>
 #include <functional>
@@ -34,8 +36,11 @@
 #include "modules/frame/board_window.h"
 #include "modules/frame/core/quote_board.h"
 #include "modules/resources/resource_ids.h"
+#include "controls/win32/cx_grid.h"
+#include "requests/request_command.h"
 #include "requests/request_record.h"
 #include "session/session_records.h"
+#include "vocabulary/table_columns.h"
 #include "tests/kit/win32/window_shot.h"
 
 namespace {
@@ -243,14 +248,17 @@ class QuoteBoardTest : public ::testing::Test {
 
   std::string Config(const char* file) const { return config_ + "\\" + file; }
 
-  // The hub with the global-data module and, when asked, the stand-in order module.
-  void Initialize(bool withOrderModule, const std::string& frameIni) {
-    std::string models = "[ModelDll]\r\nCount=" + std::to_string(withOrderModule ? 2 : 1) + "\r\n" +
+  // The hub with the global-data module and, when asked, the stand-in order module and
+  // the query-tab module.
+  void Initialize(bool withOrderModule, const std::string& frameIni, bool withQueryTabs = false) {
+    std::string models = "[ModelDll]\r\nCount=" + std::to_string(1 + withOrderModule + withQueryTabs) + "\r\n" +
                          "Module1=" + dist_ + "\\Dlls\\GlobalData.dll\r\n";
+    int next = 2;
     if (withOrderModule) {
       const std::string build = dist_.substr(0, dist_.find_last_of('\\'));
-      models += "Module2=" + build + "\\testmods\\BoardTestPopupOrder.dll\r\n";
+      models += "Module" + std::to_string(next++) + "=" + build + "\\testmods\\BoardTestPopupOrder.dll\r\n";
     }
+    if (withQueryTabs) models += "Module" + std::to_string(next++) + "=" + dist_ + "\\Dlls\\TabQuery.dll\r\n";
     WriteFile(Config("ModelDll.ini"), models);
     WriteFile(Config("Frame.ini"), "[FrameWindow]\r\nTitleText=测试\r\n" + frameIni);
     ParamList items(10);
@@ -687,6 +695,153 @@ TEST_F(QuoteBoardTest, TheRowMenuEditsTheUsersGroups) {
   EXPECT_EQ(seen.removeHint, "m2505已从自选组删除：自选一");
   EXPECT_EQ(seen.tabs, (std::vector<std::string>{"大商所", "自选二", "我的组", "组合自选"}));
   EXPECT_TRUE(GroupItems("自选一").empty());
+}
+
+// The order, deal and position tables of a session with one resting order and one fill.
+void FillTradeTables(BusEntry hub) {
+  namespace oc = vocabulary::order_column;
+  namespace dc = vocabulary::deal_column;
+  namespace pc = vocabulary::position_column;
+  std::vector<std::string> order(oc::kCount), filled(oc::kCount), deal(dc::kCount), position(pc::kCount);
+  for (auto* row : {&order, &filled}) {
+    (*row)[oc::kExchangeCode] = "B";
+    (*row)[oc::kExchangeName] = "大商所";
+    (*row)[oc::kContract] = "m2505";
+    (*row)[oc::kDirection] = "0";
+    (*row)[oc::kOffset] = "0";
+    (*row)[oc::kHedge] = "0";
+    (*row)[oc::kPriceType] = "1";
+    (*row)[oc::kTradingDay] = "20250701";
+  }
+  order[oc::kOrderNumber] = "12";
+  order[oc::kState] = "a";
+  order[oc::kPrice] = "3005";
+  order[oc::kVolume] = order[oc::kRemaining] = "2";
+  order[oc::kDealtVolume] = "0";
+  order[oc::kInsertTime] = "09:31:00";
+  filled[oc::kOrderNumber] = "11";
+  filled[oc::kState] = "c";
+  filled[oc::kPrice] = filled[oc::kDealPrice] = "3012";
+  filled[oc::kVolume] = filled[oc::kDealtVolume] = "2";
+  filled[oc::kRemaining] = "0";
+  filled[oc::kInsertTime] = "09:30:00";
+  deal[dc::kExchangeName] = "大商所";
+  deal[dc::kOrderNumber] = "11";
+  deal[dc::kContract] = "m2505";
+  deal[dc::kDirection] = deal[dc::kOffset] = deal[dc::kHedge] = "0";
+  deal[dc::kVolume] = "2";
+  deal[dc::kPrice] = "3012";
+  deal[dc::kDealTime] = "09:30:01";
+  deal[dc::kDealNumber] = "D11";
+  position[pc::kExchangeCode] = "B";
+  position[pc::kExchangeName] = "大商所";
+  position[pc::kContract] = "m2505";
+  position[pc::kHedge] = "0";
+  position[pc::kSide] = "0";
+  position[pc::kBuyVolume] = position[pc::kBuyToday] = "2";
+  position[pc::kHoldAverage] = position[pc::kOpenAverage] = "3012";
+  position[pc::kTradingCode] = "T8001";
+  for (auto [table, rows] : {std::pair{"_TableQueryOrder", std::vector<std::vector<std::string>>{order, filled}},
+                             {"_TableQueryDeal", {deal}},
+                             {"_TableQueryPosition", {position}}}) {
+    requests::FieldRow* head = nullptr;
+    ASSERT_TRUE(requests::makeRows(hub, rows, &head));
+    ASSERT_EQ(gdata::ReveiveTableQuery(hub, table, head), 1);
+    requests::freeRows(hub, head);
+  }
+}
+
+TEST_F(QuoteBoardTest, QueryTabsSitUnderTheBoardAndTheBarBetweenMovesTheirBorder) {
+  Initialize(true, "[QuoteBoard]\r\nLeft=0\r\nTop=0\r\nWidth=1024\r\nHeight=768\r\nGroup=自选一\r\nQueryHeight=200\r\n",
+             true);
+  FillTradeTables(hubDo_);
+  struct Seen {
+    RECT board{}, tabs{}, hint{}, strip{}, cancel{};
+    int orders = -1, ordersBefore = -1;
+    RECT dragged{};
+    SIZE large{};
+    RECT largeTabs{};
+  } seen;
+  auto rectOf = [this](HWND child) {
+    RECT r{};
+    ::GetWindowRect(child, &r);
+    ::MapWindowPoints(nullptr, Main(), reinterpret_cast<POINT*>(&r), 2);
+    return r;
+  };
+  RunMainWindow([&](DWORD ui) {
+    HWND tabs = nullptr;
+    WaitFor([&] { return (tabs = ::FindWindowExA(Main(), nullptr, "QvQueryTabs", nullptr)) != nullptr; });
+    if (tabs == nullptr) return;
+    auto orderRows = [&] {
+      auto* grid = static_cast<CxGrid*>(fw::Window::FromHandlePermanent(::GetDlgItem(tabs, 1201)));
+      return grid != nullptr ? grid->GetRecordCount() : -1;
+    };
+    WaitFor([&] { return set_->watchList.quoteCount == kContractCount; });
+    std::vector<localdata::Quote> quotes;
+    for (int i = 0; i + 1 < kContractCount; ++i) quotes.push_back(QuoteOf(kContracts[i]));
+    Push(ui, quotes);
+    seen.board = rectOf(Grid());
+    seen.tabs = rectOf(tabs);
+    seen.hint = rectOf(::GetDlgItem(Main(), frame_ids::kHintFirst));
+    seen.strip = rectOf(::GetDlgItem(tabs, 1200));
+    seen.cancel = rectOf(::GetDlgItem(tabs, 1210));
+    // The tables were read when the tabs were made; a new order shows once the host says so.
+    seen.ordersBefore = orderRows();
+    app_.Run(ui, [&] {
+      namespace oc = vocabulary::order_column;
+      std::vector<std::string> order(oc::kCount);
+      order[oc::kExchangeCode] = "B";
+      order[oc::kOrderNumber] = "13";
+      order[oc::kContract] = "y2505";
+      order[oc::kState] = "a";
+      order[oc::kTradingDay] = "20250701";
+      requests::FieldRow* row = nullptr;
+      requests::makeRows(hubDo_, {order}, &row);
+      gdata::ModifyTableRecordByKeys(hubDo_, "_TableQueryOrder", row, {2, 0, 32});
+      requests::freeRows(hubDo_, row);
+      hubDo_("_TabQuery", "_TabQueryFocus", nullptr, nullptr, 0, nullptr, 0);
+    });
+    seen.orders = orderRows();
+    WaitFor([&] { return Shot(ui).Has(Cell(0, frame_board::kLast), kRise); });
+    Shot(ui, "main_window_query_tabs_1024x768.bmp");
+
+    // The bar between board and tabs dragged 100 pixels up.
+    const int barY = seen.tabs.top - 2;
+    ::PostMessageA(Main(), WM_LBUTTONDOWN, MK_LBUTTON, MAKELPARAM(300, barY));
+    ::PostMessageA(Main(), WM_MOUSEMOVE, MK_LBUTTON, MAKELPARAM(300, barY - 100));
+    ::PostMessageA(Main(), WM_LBUTTONUP, 0, MAKELPARAM(300, barY - 100));
+    WaitFor([&] { return rectOf(tabs).top < seen.tabs.top - 50; });
+    seen.dragged = rectOf(tabs);
+
+    app_.Run(ui, [&] {
+      HHOOK hook = ::SetWindowsHookExA(WH_CALLWNDPROCRET, &AnySize, nullptr, ::GetCurrentThreadId());
+      ::MoveWindow(Main(), 0, 0, 1920, 1080, TRUE);
+      ::UnhookWindowsHookEx(hook);
+      RECT r;
+      ::GetWindowRect(Main(), &r);
+      seen.large = {r.right - r.left, r.bottom - r.top};
+    });
+    seen.largeTabs = rectOf(tabs);
+    Shot(ui, "main_window_query_tabs_1920x1080.bmp");
+    ::PostMessageA(Main(), WM_CLOSE, 0, 0);
+  });
+  ASSERT_NE(seen.tabs.bottom, 0) << "the main window holds the query tabs";
+  EXPECT_EQ(seen.tabs.bottom - seen.tabs.top, 200) << "Frame.ini's QueryHeight";
+  EXPECT_LE(seen.board.bottom, seen.tabs.top) << "the board above the tabs";
+  EXPECT_GE(seen.board.bottom - seen.board.top, 200) << "the board keeps room";
+  EXPECT_LE(seen.tabs.bottom, seen.hint.top) << "the hint lines under the tabs";
+  EXPECT_EQ(seen.tabs.right - seen.tabs.left, seen.board.right - seen.board.left);
+  EXPECT_GE(seen.cancel.left, seen.strip.right) << "the orders' buttons beside the tab strip, laid out before the "
+                                                   "main window showed";
+  EXPECT_GT(seen.cancel.right - seen.cancel.left, 0);
+  EXPECT_EQ(seen.ordersBefore, 2);
+  EXPECT_EQ(seen.orders, 3);
+  EXPECT_NEAR(seen.dragged.bottom - seen.dragged.top, 300, 3) << "dragged 100 pixels up";
+  EXPECT_EQ(seen.dragged.bottom, seen.tabs.bottom);
+  EXPECT_EQ(seen.large.cx, 1920);
+  EXPECT_NEAR(seen.largeTabs.bottom - seen.largeTabs.top, 300, 3) << "the tabs keep their height, the board grows";
+  const int kept = std::atoi(IniText(Config("Frame.ini"), "QueryHeight").c_str());
+  EXPECT_NEAR(kept, 300, 3) << "the height is kept for the next session";
 }
 
 TEST_F(QuoteBoardTest, WithoutTheOrderModuleAClickShowsAHintAndTheMenuLogsInAgain) {

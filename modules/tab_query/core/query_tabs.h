@@ -1,0 +1,90 @@
+// The query tabs' portable part: which columns each tab shows and the texts of a table
+// row in them, which orders can still be cancelled and the cancel they become, which
+// positions can be closed and what the order ticket and the stop window are given for
+// them, and how the back end's answers to a cancel read.
+#pragma once
+
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "requests/query_catalogue.h"
+
+namespace tabquery {
+
+using Row = std::vector<std::string>;
+
+// The tabs, in the order they are shown.
+enum class Tab { kOrders = 0, kDeals = 1, kPositions = 2, kFunds = 3 };
+inline constexpr int kTabCount = 4;
+
+// The global-data module's table of a tab ("" for the funds, which come from the back end).
+const char* TableOf(Tab tab);
+
+struct Column {
+  const char* title;  // the Chinese title, used when the resource gives none
+  int width;          // pixels
+  bool rightAligned;
+};
+
+// The columns of a tab, in display order.
+const std::vector<Column>& ColumnsOf(Tab tab);
+
+// The titles of a tab's columns: the resource text's "|"-separated titles in column
+// order, the Chinese title for each column the text leaves out or leaves empty.
+std::vector<std::string> TitlesOf(Tab tab, const std::string& resourceText);
+
+// The decimals a price of a contract is shown with.
+using Decimals = std::function<int(const std::string& contract)>;
+
+// A price text with the contract's decimals; a text that is no number stays as it is.
+std::string PriceText(const std::string& text, int decimals);
+
+// The texts of one table row in the columns of its tab (ColumnsOf). Missing columns of
+// a short row read as empty; a code column whose text column is empty shows the code's
+// text.
+std::vector<std::string> OrderTexts(const Row& order, const Decimals& decimals);
+std::vector<std::string> DealTexts(const Row& deal, const Decimals& decimals);
+std::vector<std::string> PositionTexts(const Row& position, const Decimals& decimals);
+// The funds row as "查询资金" answers it (requests::queryFunds).
+std::vector<std::string> FundTexts(const Row& fund);
+
+// Rows of the order table newest first (insert time, then order number, both falling).
+std::vector<Row> OrdersNewestFirst(std::vector<Row> orders);
+// Rows of the deal table newest first (deal time, then deal number).
+std::vector<Row> DealsNewestFirst(std::vector<Row> deals);
+
+// An order the back end still works on: waiting to go out, reported, partly filled or
+// being reported ("n", "a", "p", "s"), with lots left.
+bool IsOpenOrder(const Row& order);
+// The cancel of an order: its exchange, number and trading day (the third key).
+requests::OrderCancel CancelOf(const Row& order);
+// The text shown for a refused cancel: the back end's reason without the request
+// layer's "撤单时未成功：" in front.
+std::string CancelRefusalText(const std::string& orderNumber, const std::string& err);
+
+// A position row that can be closed, as the tabs see it.
+struct Holding {
+  std::string exchange;
+  std::string contract;
+  bool isLong = true;         // side "0"
+  std::string hedge;
+  long volume = 0;            // lots held
+  long available = 0;         // held lots not held back by pending closing orders
+  std::string averagePrice;   // the holding average with the contract's decimals
+  std::string lastPrice;      // "" when the row has none
+};
+// False for a subtotal row, a row without a side or a contract, and one without lots.
+bool HoldingOf(const Row& position, const Decimals& decimals, Holding* holding);
+// The positions tab shows every row HoldingOf accepts.
+bool IsShownPosition(const Row& position);
+
+// Items of "_PopupOrder" "_ShowOrder" that fill the ticket to close the holding:
+// contract, direction ("2" sells a long, "1" buys back a short), price (the last price
+// when the row has one), open/close ("1" close), volume (the available lots).
+std::vector<std::string> CloseOrderItems(const Holding& holding);
+// Items of "_ProfitAndLossOrder" "_ShowProfitLoss": exchange, contract, direction ("1"
+// long, "2" short), available volume, average price.
+std::vector<std::string> ProfitLossItems(const Holding& holding);
+
+}  // namespace tabquery
