@@ -17,7 +17,8 @@
 # main window logs out with the online time and ends the account's session on the server.
 # Usage: client_login_test.sh BACKEND WIN_BUILD_DIR   (inside a display, with the prefix
 # in QUORVEL_WINEPREFIX32). Exit code 0 when every check passed. QUORVEL_E2E_ORDERS=N has
-# the probe measure N more order round trips (bench/e2e/order_round_trip).
+# the probe measure N more order round trips (bench/e2e/order_round_trip), QUORVEL_E2E_CLICKS=N
+# N rounds of the user's click on an ask price to the order's report (bench/e2e/click_to_report).
 set -uo pipefail
 backend=$(realpath "$1")
 build=$(realpath "$2")
@@ -41,8 +42,9 @@ source "$root/tests/e2e/client_world.sh"
 
 probe() {  # go result log: starts a step of the probe module, waits up to 40 s for its
   # lines and keeps them (UTF-8) in $work/probe.<log>
-  echo "${QUORVEL_E2E_ORDERS:+orders $QUORVEL_E2E_ORDERS}" >"$work/client/e2e_probe_$1.txt"
-  for _ in $(seq 1 $(((400 + ${QUORVEL_E2E_ORDERS:-0} * 10) * scale))); do
+  echo "${QUORVEL_E2E_ORDERS:+orders $QUORVEL_E2E_ORDERS} ${QUORVEL_E2E_CLICKS:+clicks $QUORVEL_E2E_CLICKS}" \
+    >"$work/client/e2e_probe_$1.txt"
+  for _ in $(seq 1 $(((400 + ${QUORVEL_E2E_ORDERS:-0} * 10 + ${QUORVEL_E2E_CLICKS:-0} * 30) * scale))); do
     [ -e "$work/client/e2e_probe_$2.txt" ] && break
     sleep 0.1
   done
@@ -100,7 +102,9 @@ echo "screenshot: $artifacts/e2e_order_ticket.png"
 account=$("$backend" --data "$work/data" account show 8001 2>&1)
 check "the back end holds the resting order" grep -q 'e2e' <<<"$account"
 check "the back end holds the filled order" grep -qE "^  order [^|]*\|[^|]*\|$fill\|$contract\|[^|]*\|c\|" <<<"$account"
-check "the back end holds the position" grep -qE "^  position [^|]*\|[^|]*\|$contract\|[^|]*\|1\|" <<<"$account"
+# One lot of the fill, and one more when the user's click on the ask (step 6 of the probe)
+# met the ask before it moved.
+check "the back end holds the position" grep -qE "^  position [^|]*\|[^|]*\|$contract\|[^|]*\|[12]\|" <<<"$account"
 # The query tabs under the quote board show the same, and cancel the ticket's resting order.
 resting=$(sed -n 's/^insert A|5001|[0-9]*|Y|\([0-9]*\)|.*/\1/p' "$work/probe.log")
 ticket=$(sed -n 's/^ticket hint 委托已提交，委托号：\([0-9]*\)$/\1/p' "$work/probe.log")
@@ -116,6 +120,12 @@ check "its cancellation report reached the order table" grep -q "^tab cancel ord
 account=$("$backend" --data "$work/data" account show 8001 2>&1)
 check "the back end holds that order cancelled" grep -qE "^  order [^|]*\|[^|]*\|$ticket\|$contract\|[^|]*\|d\|" <<<"$account"
 check "the order ticket stayed open meanwhile" grep -q '^ticket still shown$' "$work/probe.log"
+# The user's own mouse and keys: a click on the ask, Enter, Enter on the confirmation box.
+check "a click on the board's ask price and two Enters sent an order" grep -qE '^user clicks [1-9][0-9]* of ' "$work/probe.log"
+user_order=$(sed -n 's/^user clicks [0-9]* of [0-9]*, ask [^,]*, order \([0-9]*\)$/\1/p' "$work/probe.log")
+check "its report shows in the orders tab" grep -q "^user order ${user_order:-none} in the orders tab: yes\$" "$work/probe.log"
+account=$("$backend" --data "$work/data" account show 8001 2>&1)
+check "the back end holds the user's order" grep -qE "^  order [^|]*\|[^|]*\|${user_order:-none}\|$contract\|" <<<"$account"
 
 # 5. The back end dies and comes back on the same ports: the client reconnects alone.
 kill -9 "$server" 2>/dev/null
@@ -124,7 +134,7 @@ server=""
 check "the client shows both gateways lost" driver status "!交易: 已连接" "!行情: 已连接" $((20 * scale))
 account=$("$backend" --data "$work/data" account show 8001 2>&1)
 check "the killed back end's database holds the position" \
-  grep -qE "^  position [^|]*\|[^|]*\|$contract\|[^|]*\|1\|" <<<"$account"
+  grep -qE "^  position [^|]*\|[^|]*\|$contract\|[^|]*\|[12]\|" <<<"$account"
 # Meanwhile the operator settles the day on the database: the open order is cancelled, its
 # cancellation report waits for the client's next login.
 "$backend" --data "$work/data" clock settle >>"$work/backend.log" 2>&1

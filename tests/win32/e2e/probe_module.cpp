@@ -20,6 +20,11 @@
 //      positions and funds they show; then chooses the ticket's resting order in the
 //      orders tab, presses 撤单 and waits for its cancellation report to reach the order
 //      table;
+//   6. as a user with the real mouse and keyboard (input injected as the hardware's):
+//      clicks the contract's ask price on the quote board, presses Enter in the ticket
+//      that opens and Enter again on its confirmation box, and times the click until the
+//      order's report is in the order table and the orders tab (with "clicks N" in the go
+//      file, N rounds measure it: bench/e2e);
 // and writes what it saw, one line a step, to e2e_probe_result.txt. When e2e_probe_go2.txt
 // appears (the back end was down meanwhile and cancelled the resting order), it waits for
 // that order row's state to change, which only the replayed cancellation report can do,
@@ -226,13 +231,17 @@ void MeasureRoundTrips(FILE* out, const Contract& contract, int orders) {
   std::fprintf(out, "push pump share ms: median %.2f p99 %.2f\n", Percentile(pumped, 0.5), Percentile(pumped, 0.99));
 }
 
-int OrdersAsked() {
-  int orders = 0;
+// A number the go file asks for ("orders N", "clicks N"), 0 when it asks for none.
+int Asked(const char* what) {
+  int number = 0;
   if (FILE* go = std::fopen("e2e_probe_go.txt", "r")) {
-    if (std::fscanf(go, "orders %d", &orders) != 1) orders = 0;
+    char word[32] = "";
+    int value = 0;
+    while (std::fscanf(go, "%31s %d", word, &value) == 2)
+      if (std::strcmp(word, what) == 0) number = value;
     std::fclose(go);
   }
-  return orders;
+  return number;
 }
 
 // The order number of an insert's status line (field 5).
@@ -406,6 +415,125 @@ void RunTicket(FILE* out, const Contract& contract) {
   g_ticketOrder = colon != std::string::npos ? hint.substr(colon + std::strlen("：")) : "";
 }
 
+// ---- the user's mouse and keyboard -------------------------------------------------
+
+HWND MainWindow() {
+  uint32_t main = 0;
+  if (Hub()(bus_name::kHub, "_GetMainWndHandle", nullptr, &main, sizeof main, nullptr, 0) != 1) return nullptr;
+  return reinterpret_cast<HWND>(static_cast<uintptr_t>(main));
+}
+
+// Input as the mouse and keyboard give it: into the system's input queue, from where it
+// reaches the window under the cursor or the focus like any hardware input.
+void MouseClickAt(POINT screen) {
+  const int width = ::GetSystemMetrics(SM_CXSCREEN), height = ::GetSystemMetrics(SM_CYSCREEN);
+  INPUT input[3] = {};
+  for (INPUT& i : input) {
+    i.type = INPUT_MOUSE;
+    i.mi.dx = static_cast<LONG>((screen.x * 65536 + width / 2) / width);
+    i.mi.dy = static_cast<LONG>((screen.y * 65536 + height / 2) / height);
+    i.mi.dwFlags = MOUSEEVENTF_ABSOLUTE;
+  }
+  input[0].mi.dwFlags |= MOUSEEVENTF_MOVE;
+  input[1].mi.dwFlags |= MOUSEEVENTF_LEFTDOWN;
+  input[2].mi.dwFlags |= MOUSEEVENTF_LEFTUP;
+  ::SendInput(3, input, sizeof(INPUT));
+}
+
+void KeyPress(WORD key) {
+  INPUT input[2] = {};
+  for (INPUT& i : input) {
+    i.type = INPUT_KEYBOARD;
+    i.ki.wVk = key;
+  }
+  input[1].ki.dwFlags = KEYEVENTF_KEYUP;
+  ::SendInput(2, input, sizeof(INPUT));
+}
+
+// Where the board shows the contract's ask price, on the screen (read on the UI thread).
+POINT g_askPoint{-1, -1};
+std::string g_askContract, g_askText;
+void FindAsk() {
+  g_askPoint = POINT{-1, -1};
+  g_askText.clear();
+  HWND board = ::GetDlgItem(MainWindow(), 1101);  // the quote board's grid
+  auto* grid = static_cast<CxGrid*>(fw::Window::FromHandlePermanent(board));
+  if (grid == nullptr) return;
+  constexpr int kCodeKey = 0, kAskKey = 6;           // the board's code and ask columns
+  constexpr int kHeaderHeight = 20, kRowHeight = 18;  // the grid's defaults
+  for (int r = 0; r < grid->GetRecordCount() && r < 20; ++r) {
+    const char* code = grid->GetCellData(r, kCodeKey);
+    if (code == nullptr || g_askContract != code) continue;
+    const char* ask = grid->GetCellData(r, kAskKey);
+    g_askText = ask != nullptr ? ask : "";
+    int x = 0;
+    for (int c = 0; c < grid->GetColumnCount(); ++c) {
+      const CxGridColumn* column = grid->GetColumn(c);
+      if (column->fieldKey == kAskKey) {
+        x += column->width / 2;
+        break;
+      }
+      x += column->width;
+    }
+    POINT at{x, kHeaderHeight + r * kRowHeight + kRowHeight / 2};
+    ::ClientToScreen(board, &at);
+    g_askPoint = at;
+    return;
+  }
+}
+
+// Rounds of: a click on the ask, Enter in the ticket, Enter on its confirmation box; each
+// timed from the click until the order's report is in the order table (the host's push
+// handler writes it and refreshes the orders tab in the same step).
+void UserClicks(FILE* out, const Contract& contract, int rounds) {
+  g_askContract = contract.code;
+  HWND main = MainWindow();
+  HWND ticket = nullptr;
+  std::vector<double> shown;
+  std::string lastOrder;
+  for (int i = 0; i < rounds; ++i) {
+    ::SetForegroundWindow(main);
+    if (!OnUiThread(&FindAsk) || g_askPoint.x < 0 || g_askText.empty()) {
+      std::fprintf(out, "user click: no ask price of %s on the board\n", contract.code.c_str());
+      break;
+    }
+    const int before = OrderRows();
+    LARGE_INTEGER start, report;
+    ::QueryPerformanceCounter(&start);
+    MouseClickAt(g_askPoint);
+    if (!WaitFor([&] { return (ticket = ::FindWindowA(nullptr, "委托下单")) != nullptr && ::IsWindowVisible(ticket) &&
+                              ::GetForegroundWindow() == ticket; }, 10, 1)) {
+      std::fprintf(out, "user click %d: no ticket in front\n", i + 1);
+      break;
+    }
+    KeyPress(VK_RETURN);
+    HWND box = nullptr;
+    if (WaitFor([&] { return (box = ::FindWindowA(nullptr, "下单确认")) != nullptr && ::GetForegroundWindow() == box; },
+                10, 1))
+      KeyPress(VK_RETURN);
+    if (!WaitFor([&] { return OrderRows() > before; }, 10, 1)) {
+      std::fprintf(out, "user click %d: no order report (ticket: %s)\n", i + 1,
+                   TextOf(::GetDlgItem(ticket, IDC_TICKET_HINT)).c_str());
+      break;
+    }
+    ::QueryPerformanceCounter(&report);
+    shown.push_back(Milliseconds(start, report));
+    std::string hint;
+    WaitFor([&] { return !(hint = TextOf(::GetDlgItem(ticket, IDC_TICKET_HINT))).empty(); }, 5, 10);
+    const std::size_t colon = hint.rfind("：");
+    lastOrder = colon != std::string::npos ? hint.substr(colon + std::strlen("：")) : "";
+  }
+  std::fprintf(out, "user clicks %zu of %d, ask %s, order %s\n", shown.size(), rounds, g_askText.c_str(),
+               lastOrder.c_str());
+  if (!lastOrder.empty()) {
+    g_tabs = QueryTabs();
+    OnUiThread(&ReadGrids);
+    std::fprintf(out, "user order %s in the orders tab: %s\n", lastOrder.c_str(), RowWith(0, lastOrder) >= 0 ? "yes" : "no");
+  }
+  std::fprintf(out, "click to report ms: median %.1f p99 %.1f\n", Percentile(shown, 0.5), Percentile(shown, 0.99));
+  std::fflush(out);
+}
+
 // Returns the resting order's number.
 std::string Run(FILE* out) {
   Contract contract;
@@ -457,7 +585,9 @@ std::string Run(FILE* out) {
   RunTicket(out, contract);
   // 5. The query tabs.
   RunTabs(out, contract, OrderNumberOf(status), fillNumber, g_ticketOrder);
-  if (const int orders = OrdersAsked(); orders > 0) MeasureRoundTrips(out, contract, orders);
+  if (const int orders = Asked("orders"); orders > 0) MeasureRoundTrips(out, contract, orders);
+  // 6. A user's click on the ask and the keys that send the order.
+  UserClicks(out, contract, std::max(1, Asked("clicks")));
   return OrderNumberOf(status);
 }
 
