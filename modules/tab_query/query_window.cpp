@@ -380,6 +380,34 @@ void QueryWindow::CancelAll() {
   ShowHint(firstRefusal.empty() ? summary : std::string(summary) + " " + firstRefusal, !firstRefusal.empty());
 }
 
+// The grids' keys: Delete cancels the chosen order (as 撤单), Enter closes the chosen
+// position (as 平仓), F5 reads the tab again, Ctrl+Tab and Ctrl+Shift+Tab show the next
+// and the previous tab with the keyboard's focus on its grid.
+bool QueryWindow::OnGridKey(int tab, UINT key) {
+  if (tab < 0 || tab >= tabquery::kTabCount) return false;
+  const bool control = ::GetKeyState(VK_CONTROL) < 0;
+  if (key == VK_DELETE && !control && tab == IndexOf(Tab::kOrders)) {
+    CancelChosen();
+    return true;
+  }
+  if (key == VK_RETURN && !control && tab == IndexOf(Tab::kPositions)) {
+    CloseChosen();
+    return true;
+  }
+  if (key == VK_F5) {
+    Refresh(tab == IndexOf(Tab::kFunds) ? kFunds : kTables);
+    return true;
+  }
+  if (key == VK_TAB && control) {
+    const int step = ::GetKeyState(VK_SHIFT) < 0 ? tabquery::kTabCount - 1 : 1;
+    const Tab next = static_cast<Tab>((tab + step) % tabquery::kTabCount);
+    Select(next);
+    ::SetFocus(grids_[IndexOf(next)].Handle());
+    return true;
+  }
+  return false;
+}
+
 void QueryWindow::CloseChosen() {
   OpenForChosen("_PopupOrder", "_ShowOrder", &tabquery::CloseOrderItems, IDS_QUERY_NO_TICKET);
 }
@@ -485,6 +513,9 @@ LRESULT QueryWindow::OnMessage(UINT message, WPARAM wParam, LPARAM lParam) {
         Select(static_cast<Tab>(::SendMessageA(tabs_, TCM_GETCURSEL, 0, 0)));
         return 0;
       }
+      if (header != nullptr && header->code == kCxGridNotifyKey)
+        return OnGridKey(static_cast<int>(header->idFrom) - kGridIdFirst,
+                         static_cast<UINT>(reinterpret_cast<const CxGridNotify*>(lParam)->extra));
       break;
     }
     case WM_COMMAND: {

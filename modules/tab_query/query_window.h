@@ -8,7 +8,8 @@
 // Orders: 撤单 (or a double click) cancels the chosen open order, 全撤 every open order
 // after a confirmation; the back end's refusal is shown on the hint line. Positions: 平仓
 // (or a double click) opens the order ticket filled to close the chosen position,
-// 止损止盈 the stop window ("_ProfitAndLossOrder") for it.
+// 止损止盈 the stop window ("_ProfitAndLossOrder") for it. Keys in a grid: Delete cancels,
+// Enter closes, F5 reads again, Ctrl+Tab and Ctrl+Shift+Tab change the tab.
 #pragma once
 
 #include <windows.h>
@@ -72,6 +73,7 @@ class QueryWindow {
   void Layout();
   void Print(HDC dc);
   void ShowButtons();
+  bool OnGridKey(int tab, UINT key);  // true when the key was used
   void ReadTable(tabquery::Tab tab);
   void QueryFunds();
   // Shows the tab's rows; the row whose key is keepKey becomes the chosen one.

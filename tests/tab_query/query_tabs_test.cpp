@@ -237,11 +237,16 @@ TEST(Positions, ClosingAndStopsTakeTheSideTheAvailableLotsAndTheAverage) {
        true,
        {"cu2507", "1", "", "1", "4"},
        {"S", "cu2507", "2", "4", "70010"}},
-      // Every lot held back: nothing available, still shown.
+      // Every lot held back: nothing available, still shown; today's lots only: 平今.
       {{"上期所", "IF2507", "1", "2", "5", "2", "3845.62", "0"},
        true,
-       {"IF2507", "1", "", "1", "0"},
+       {"IF2507", "1", "", "2", "0"},
        {"S", "IF2507", "2", "0", "3845.6"}},
+      // A long opened today, nothing held back: 平今 of both lots.
+      {{"上期所", "au2508", "0", "2", "", "2", "580.4", "581.2"},
+       true,
+       {"au2508", "2", "581.20", "2", "2"},
+       {"S", "au2508", "1", "2", "580.40"}},
       // Subtotal rows, closed positions and rows without a side are not positions to close.
       {{"买小计", "", "0", "7", "", "", "", ""}, false, {}, {}},
       {{"上期所", "au2508", "0", "0", "", "", "580.4", ""}, false, {}, {}},

@@ -195,6 +195,7 @@ bool HoldingOf(const Row& position, const Decimals& decimals, Holding* holding) 
   h.hedge = At(position, pc::kHedge);
   h.volume = volume;
   h.available = std::max(0L, volume - std::min(frozen, volume));
+  h.today = std::clamp(ReadLots(At(position, isLong ? pc::kBuyToday : pc::kSellToday)), 0L, volume);
   h.averagePrice = PriceText(At(position, pc::kHoldAverage), d);
   double last = 0.0;
   if (ReadNumber(At(position, pc::kLastPrice), &last) && last > 0.0)
@@ -284,7 +285,8 @@ std::string CancelRefusalText(const std::string& orderNumber, const std::string&
 }
 
 std::vector<std::string> CloseOrderItems(const Holding& holding) {
-  return {holding.contract, holding.isLong ? "2" : "1", holding.lastPrice, "1", std::to_string(holding.available)};
+  const char* offset = holding.today >= holding.volume ? "2" : "1";
+  return {holding.contract, holding.isLong ? "2" : "1", holding.lastPrice, offset, std::to_string(holding.available)};
 }
 
 std::vector<std::string> ProfitLossItems(const Holding& holding) {

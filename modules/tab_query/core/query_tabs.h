@@ -71,6 +71,7 @@ struct Holding {
   std::string hedge;
   long volume = 0;            // lots held
   long available = 0;         // held lots not held back by pending closing orders
+  long today = 0;             // of the lots held, those opened today
   std::string averagePrice;   // the holding average with the contract's decimals
   std::string lastPrice;      // "" when the row has none
 };
@@ -81,7 +82,9 @@ bool IsShownPosition(const Row& position);
 
 // Items of "_PopupOrder" "_ShowOrder" that fill the ticket to close the holding:
 // contract, direction ("2" sells a long, "1" buys back a short), price (the last price
-// when the row has one), open/close ("1" close), volume (the available lots).
+// when the row has one), open/close, volume (the available lots). A holding of today's
+// lots only closes as "2" (平今): exchanges that close today's lots apart take nothing else
+// for them, and the others take it too; one with earlier lots closes as "1" (平仓).
 std::vector<std::string> CloseOrderItems(const Holding& holding);
 // Items of "_ProfitAndLossOrder" "_ShowProfitLoss": exchange, contract, direction ("1"
 // long, "2" short), available volume, average price.

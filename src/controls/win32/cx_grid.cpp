@@ -72,6 +72,7 @@ LRESULT CxGrid::WindowProc(UINT message, WPARAM wParam, LPARAM lParam) {
       break;
     case WM_KEYDOWN:
       if (OnKeyDown(static_cast<UINT>(wParam))) return 0;
+      if (SendNotify(kCxGridNotifyKey, 0, currentRow_, -1, static_cast<int>(wParam)) != 0) return 0;
       break;
     case WM_CAPTURECHANGED:
       if (reinterpret_cast<HWND>(lParam) != hwnd_ && IsMouseButtonDown()) OnCaptureLost();

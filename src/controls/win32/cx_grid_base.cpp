@@ -1230,9 +1230,9 @@ HWND CxGridBase::NotificationTarget() const {
   return owner != nullptr ? owner : ::GetParent(hwnd_);
 }
 
-void CxGridBase::SendNotify(UINT code, int detail, int row, int column, int extra) {
+LRESULT CxGridBase::SendNotify(UINT code, int detail, int row, int column, int extra) {
   HWND target = NotificationTarget();
-  if (hwnd_ == nullptr || !::IsWindow(hwnd_) || target == nullptr || !::IsWindow(target)) return;
+  if (hwnd_ == nullptr || !::IsWindow(hwnd_) || target == nullptr || !::IsWindow(target)) return 0;
   CxGridNotify notify{};
   notify.hdr.hwndFrom = hwnd_;
   notify.hdr.idFrom = static_cast<UINT_PTR>(::GetDlgCtrlID(hwnd_));
@@ -1242,7 +1242,7 @@ void CxGridBase::SendNotify(UINT code, int detail, int row, int column, int extr
   notify.column = column;
   notify.extra = extra;
   notify.text = "";
-  ::SendMessageA(target, WM_NOTIFY, notify.hdr.idFrom, reinterpret_cast<LPARAM>(&notify));
+  return ::SendMessageA(target, WM_NOTIFY, notify.hdr.idFrom, reinterpret_cast<LPARAM>(&notify));
 }
 
 void CxGridBase::PostCommand(WORD code) {

@@ -52,6 +52,9 @@ constexpr UINT kCxGridNotifyClick = 0x1001;       // detail 1 check box toggled,
 constexpr UINT kCxGridNotifyEditEnd = 0x1002;     // detail 3, extra = the ending key
 constexpr UINT kCxGridNotifyCurrentRow = 0x1004;  // row = the new current row
 constexpr UINT kCxGridNotifyTopRow = 0x1005;      // row = the new top row
+// A key-down the grid has no use of its own for (extra = the virtual key, row = the current
+// row): the owner answers nonzero when it used the key.
+constexpr UINT kCxGridNotifyKey = 0x1006;
 constexpr std::int32_t kCxGridDetailCheckBox = 1;
 constexpr std::int32_t kCxGridDetailImage = 2;
 constexpr std::int32_t kCxGridDetailEdit = 3;
@@ -335,7 +338,8 @@ class CxGridBase : public fw::Window {
   // The owner window if one is set, otherwise the parent.
   HWND NotificationTarget() const;
   // WM_NOTIFY (CxGridNotify, text "") sent to the owner; skipped when either is no window.
-  void SendNotify(UINT code, int detail, int row, int column, int extra);
+  // The owner's answer (0 without an owner).
+  LRESULT SendNotify(UINT code, int detail, int row, int column, int extra);
   // WM_COMMAND posted to the owner: wParam = control id | (code << 16), lParam = grid.
   void PostCommand(WORD code);
 

@@ -237,6 +237,19 @@ class QueryTabsTest : public ::testing::Test {
     ClickButton(Child(id));
     Pump();
   }
+  // A key pressed in a tab's grid, with Ctrl and Shift held or not.
+  void Key(int tab, UINT key, bool control = false, bool shift = false) {
+    BYTE state[256] = {};
+    ::GetKeyboardState(state);
+    state[VK_CONTROL] = control ? 0x80 : 0;
+    state[VK_SHIFT] = shift ? 0x80 : 0;
+    ::SetKeyboardState(state);
+    ::PostMessageA(Child(kGridIdFirst + tab), WM_KEYDOWN, key, 1);
+    ::PostMessageA(Child(kGridIdFirst + tab), WM_KEYUP, key, 0xC0000001);
+    Pump();
+    state[VK_CONTROL] = state[VK_SHIFT] = 0;
+    ::SetKeyboardState(state);
+  }
   // A click on a tab of the strip.
   void ShowTab(int tab) {
     RECT item{};
@@ -388,6 +401,45 @@ TEST_F(QueryTabsTest, OrdersAreCancelledByButtonDoubleClickAndAllAtOnceAndRefusa
   EXPECT_EQ(Hint(), "已发出2笔撤单，0笔未成功。");
 }
 
+TEST_F(QueryTabsTest, KeysInTheGridsCancelCloseAndChangeTheTab) {
+  Open();
+  hub.Module("_PopupOrder").Always("_ShowOrder", Answer::Returns(1));
+  comm.Script("撤单", Reply{.multiRow = 0, .lines = {"A|5002|4711|Y|88|成功|"}});
+  // Delete cancels the chosen open order; Enter there does nothing.
+  ClickRow(0, 2);
+  Key(0, VK_DELETE);
+  ASSERT_EQ(CancelLines().size(), 1u);
+  EXPECT_EQ(CancelLines()[0], Line(std::string("5002|") + kHeader + "S|88|20250701|"));
+  Key(0, VK_RETURN);
+  Key(0, VK_DELETE, true);  // Ctrl+Delete is not Delete
+  EXPECT_EQ(CancelLines().size(), 1u);
+
+  // Ctrl+Tab twice: the positions tab, its grid taking the keys.
+  Key(0, VK_TAB, true);
+  EXPECT_TRUE(::IsWindowVisible(Child(kGridIdFirst + 1)));
+  EXPECT_EQ(::GetFocus(), Child(kGridIdFirst + 1));
+  Key(1, VK_TAB, true);
+  EXPECT_TRUE(::IsWindowVisible(Child(kGridIdFirst + 2)));
+  EXPECT_FALSE(::IsWindowVisible(Child(kGridIdFirst + 1)));
+  EXPECT_TRUE(::IsWindowVisible(Child(kCloseId)));
+  // Enter closes the chosen position; Delete there cancels nothing.
+  ClickRow(2, 1);
+  Key(2, VK_RETURN);
+  Key(2, VK_DELETE);
+  const std::vector<RecordedCall> tickets = hub.CallsTo("_PopupOrder", "_ShowOrder");
+  ASSERT_EQ(tickets.size(), 1u);
+  EXPECT_EQ(tickets[0].items, (std::vector<std::string>{"cu2507", "1", "", "2", "2"}));
+  EXPECT_EQ(CancelLines().size(), 1u);
+
+  // Ctrl+Shift+Tab goes back, and from the first tab round to the funds.
+  Key(2, VK_TAB, true, true);
+  EXPECT_TRUE(::IsWindowVisible(Child(kGridIdFirst + 1)));
+  Key(1, VK_TAB, true, true);
+  Key(0, VK_TAB, true, true);
+  EXPECT_TRUE(::IsWindowVisible(Child(kGridIdFirst + 3)));
+  EXPECT_EQ(::GetFocus(), Child(kGridIdFirst + 3));
+}
+
 TEST_F(QueryTabsTest, ClosingAPositionFillsTheTicketAndStopsNeedTheirModule) {
   Open();
   ShowTab(2);
@@ -402,14 +454,15 @@ TEST_F(QueryTabsTest, ClosingAPositionFillsTheTicketAndStopsNeedTheirModule) {
   EXPECT_EQ(Hint(), "请先选择一笔持仓。");
   EXPECT_TRUE(hub.CallsTo("_PopupOrder", "_ShowOrder").empty());
 
-  // The long au2508: sold to close, all three lots; the short cu2507 by double click.
+  // The long au2508: sold to close, all three lots; the short cu2507, opened today, closed
+  // today by double click.
   ClickRow(2, 0);
   Click(kCloseId);
   ClickRow(2, 1, true);
   const std::vector<RecordedCall> tickets = hub.CallsTo("_PopupOrder", "_ShowOrder");
   ASSERT_EQ(tickets.size(), 2u);
   EXPECT_EQ(tickets[0].items, (std::vector<std::string>{"au2508", "2", "", "1", "3"}));
-  EXPECT_EQ(tickets[1].items, (std::vector<std::string>{"cu2507", "1", "", "1", "2"}));
+  EXPECT_EQ(tickets[1].items, (std::vector<std::string>{"cu2507", "1", "", "2", "2"}));
 
   // 止损止盈 while its module is missing: said so, nothing breaks.
   ClickRow(2, 0);
