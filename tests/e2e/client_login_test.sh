@@ -8,8 +8,11 @@
 # changed), inserts an order (its report reaches the order table) and buys a lot at the
 # ask (its deal report reaches the deal table, the position it opens the position table,
 # and the back end holds both); the query tabs show them, and cancel the order ticket's
-# resting order (the back end holds it cancelled). The back end is then killed (both gateways shown
-# disconnected; its database still holds the position), the day settled on its database
+# resting order (the back end holds it cancelled). With the real mouse and keys the user
+# then clicks an ask price on the quote board and sends the ticket it fills, and closes the
+# position from the positions tab (平仓, the lower limit typed as the price). The back end
+# is then killed (both gateways shown disconnected; its database still holds the filled
+# and the closing orders), the day settled on its database
 # (the resting order is cancelled) and the back end restarted on the same ports: both
 # gateways reconnect by themselves and the cancellation report arrives, none missing;
 # a relogin asked inside the client ends it and a fresh process logs in with the form the
@@ -102,9 +105,6 @@ echo "screenshot: $artifacts/e2e_order_ticket.png"
 account=$("$backend" --data "$work/data" account show 8001 2>&1)
 check "the back end holds the resting order" grep -q 'e2e' <<<"$account"
 check "the back end holds the filled order" grep -qE "^  order [^|]*\|[^|]*\|$fill\|$contract\|[^|]*\|c\|" <<<"$account"
-# One lot of the fill, and one more when the user's click on the ask (step 6 of the probe)
-# met the ask before it moved.
-check "the back end holds the position" grep -qE "^  position [^|]*\|[^|]*\|$contract\|[^|]*\|[12]\|" <<<"$account"
 # The query tabs under the quote board show the same, and cancel the ticket's resting order.
 resting=$(sed -n 's/^insert A|5001|[0-9]*|Y|\([0-9]*\)|.*/\1/p' "$work/probe.log")
 ticket=$(sed -n 's/^ticket hint 委托已提交，委托号：\([0-9]*\)$/\1/p' "$work/probe.log")
@@ -126,6 +126,16 @@ user_order=$(sed -n 's/^user clicks [0-9]* of [0-9]*, ask [^,]*, order \([0-9]*\
 check "its report shows in the orders tab" grep -q "^user order ${user_order:-none} in the orders tab: yes\$" "$work/probe.log"
 account=$("$backend" --data "$work/data" account show 8001 2>&1)
 check "the back end holds the user's order" grep -qE "^  order [^|]*\|[^|]*\|${user_order:-none}\|$contract\|" <<<"$account"
+# The user closes the position from the positions tab: 平仓 fills the ticket to sell the
+# lots held, the user types the lower limit as the price, Enter, Enter.
+check "平仓 in the positions tab filled the ticket to sell the lots held" \
+  grep -qE '^user close ticket: sell [1-9][0-9]* lots, offset [12]$' "$work/probe.log"
+check "the position table shows the long position closed" \
+  grep -qE "^user close position $contract long [1-9][0-9]* -> 0\$" "$work/probe.log"
+check "the positions tab no longer shows it" grep -qE "^user close positions tab $contract: (none|多头 0)\$" "$work/probe.log"
+closing=$(sed -n 's/^user close price [^,]*, hint 委托已提交，委托号：\([0-9]*\)$/\1/p' "$work/probe.log")
+check "the back end filled the closing order" \
+  grep -qE "^  order [^|]*\|[^|]*\|${closing:-none}\|$contract\|[^|]*\|c\|" <<<"$account"
 
 # 5. The back end dies and comes back on the same ports: the client reconnects alone.
 kill -9 "$server" 2>/dev/null
@@ -133,8 +143,10 @@ wait "$server" 2>/dev/null
 server=""
 check "the client shows both gateways lost" driver status "!交易: 已连接" "!行情: 已连接" $((20 * scale))
 account=$("$backend" --data "$work/data" account show 8001 2>&1)
-check "the killed back end's database holds the position" \
-  grep -qE "^  position [^|]*\|[^|]*\|$contract\|[^|]*\|[12]\|" <<<"$account"
+check "the killed back end's database holds the filled order" \
+  grep -qE "^  order [^|]*\|[^|]*\|$fill\|$contract\|[^|]*\|c\|" <<<"$account"
+check "the killed back end's database holds the closing order filled" \
+  grep -qE "^  order [^|]*\|[^|]*\|${closing:-none}\|$contract\|[^|]*\|c\|" <<<"$account"
 # Meanwhile the operator settles the day on the database: the open order is cancelled, its
 # cancellation report waits for the client's next login.
 "$backend" --data "$work/data" clock settle >>"$work/backend.log" 2>&1

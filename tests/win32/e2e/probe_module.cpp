@@ -25,11 +25,15 @@
 //      that opens and Enter again on its confirmation box, and times the click until the
 //      order's report is in the order table and the orders tab (with "clicks N" in the go
 //      file, N rounds measure it: bench/e2e);
+//   7. as that user closes the long position: clicks the 持仓 tab, the contract's row and
+//      平仓, types the day's lower limit into the price of the ticket filled to sell, Enter,
+//      Enter, and waits for the position to reach 0 in the position table and the tab;
 // and writes what it saw, one line a step, to e2e_probe_result.txt. When e2e_probe_go2.txt
 // appears (the back end was down meanwhile and cancelled the resting order), it waits for
 // that order row's state to change, which only the replayed cancellation report can do,
 // and writes the states to e2e_probe_result2.txt.
 #include <windows.h>
+#include <commctrl.h>
 
 #include <algorithm>
 #include <cstdio>
@@ -534,6 +538,127 @@ void UserClicks(FILE* out, const Contract& contract, int rounds) {
   std::fflush(out);
 }
 
+// Types text into the focused window as the keyboard's characters.
+void TypeText(const std::string& text) {
+  for (const char c : text) {
+    INPUT input[2] = {};
+    for (INPUT& i : input) {
+      i.type = INPUT_KEYBOARD;
+      i.ki.wScan = static_cast<WORD>(static_cast<unsigned char>(c));
+      i.ki.dwFlags = KEYEVENTF_UNICODE;
+    }
+    input[1].ki.dwFlags |= KEYEVENTF_KEYUP;
+    ::SendInput(2, input, sizeof(INPUT));
+  }
+}
+
+// Selects the whole text of the focused edit (End, then Shift+Home).
+void SelectAllKeys() {
+  INPUT input[6] = {};
+  const WORD keys[6] = {VK_END, VK_END, VK_SHIFT, VK_HOME, VK_HOME, VK_SHIFT};
+  for (int k = 0; k < 6; ++k) {
+    input[k].type = INPUT_KEYBOARD;
+    input[k].ki.wVk = keys[k];
+    input[k].ki.dwFlags = (k == 1 || k == 4 || k == 5) ? KEYEVENTF_KEYUP : 0;
+  }
+  ::SendInput(6, input, sizeof(INPUT));
+}
+
+POINT CentreOf(HWND window) {
+  RECT rect{};
+  ::GetWindowRect(window, &rect);
+  return POINT{(rect.left + rect.right) / 2, (rect.top + rect.bottom) / 2};
+}
+
+// The positions tab's strip item and the contract's row there, on the screen (UI thread).
+POINT g_positionsTabPoint{-1, -1}, g_positionRowPoint{-1, -1};
+std::string g_positionContract;
+void FindPositionRow() {
+  g_positionsTabPoint = g_positionRowPoint = POINT{-1, -1};
+  HWND strip = ::GetDlgItem(g_tabs, 1200);
+  RECT item{};
+  if (::SendMessageA(strip, TCM_GETITEMRECT, 2, reinterpret_cast<LPARAM>(&item))) {  // 持仓 is the third tab
+    POINT at{(item.left + item.right) / 2, (item.top + item.bottom) / 2};
+    ::ClientToScreen(strip, &at);
+    g_positionsTabPoint = at;
+  }
+  ReadGrids();
+  const int row = RowWith(2, g_positionContract);
+  if (row < 0) return;
+  POINT at{20, 20 + row * 18 + 9};  // the grid's header and row heights
+  ::ClientToScreen(::GetDlgItem(g_tabs, kPositionGridId), &at);
+  g_positionRowPoint = at;
+}
+
+// 7. The user closes the long position with the mouse and keys: a click on the 持仓 tab,
+// on the contract's row and on 平仓; the ticket comes filled to sell the lots to close; the
+// user types the day's lower limit as the price (so that the bid takes it), Enter, Enter.
+void UserCloses(FILE* out, const Contract& contract) {
+  g_tabs = QueryTabs();
+  g_positionContract = contract.code;
+  const int held = LongPosition(contract.code);
+  ::SetForegroundWindow(MainWindow());
+  if (g_tabs == nullptr || !OnUiThread(&FindPositionRow) || g_positionsTabPoint.x < 0) {
+    std::fprintf(out, "user close: no positions tab\n");
+    return;
+  }
+  MouseClickAt(g_positionsTabPoint);
+  HWND close = ::GetDlgItem(g_tabs, 1212);  // 平仓
+  WaitFor([&] { return ::IsWindowVisible(close) != FALSE; }, 10, 10);
+  WaitFor([&] { return OnUiThread(&FindPositionRow) && g_positionRowPoint.x >= 0; }, 10, 50);
+  if (g_positionRowPoint.x < 0) {
+    std::fprintf(out, "user close: no row of %s in the positions tab\n", contract.code.c_str());
+    return;
+  }
+  MouseClickAt(g_positionRowPoint);
+  ::Sleep(200);
+  MouseClickAt(CentreOf(close));
+  HWND ticket = nullptr;
+  HWND direction = nullptr, volume = nullptr;
+  const std::string lots = std::to_string(held);
+  if (!WaitFor([&] {
+        ticket = ::FindWindowA(nullptr, "委托下单");
+        direction = ::GetDlgItem(ticket, IDC_TICKET_DIRECTION);
+        volume = ::GetDlgItem(ticket, IDC_TICKET_VOLUME);
+        return ticket != nullptr && ::GetForegroundWindow() == ticket &&
+               ::SendMessageA(direction, CB_GETCURSEL, 0, 0) == 1 && TextOf(volume) == lots;
+      }, 10, 10)) {
+    std::fprintf(out, "user close: no ticket filled to sell %s lots (ticket %s%s, direction %d, volume %s; tabs: %s)\n",
+                 lots.c_str(), ticket != nullptr ? "open" : "none",
+                 ticket != nullptr && ::GetForegroundWindow() == ticket ? " in front" : "",
+                 static_cast<int>(::SendMessageA(direction, CB_GETCURSEL, 0, 0)), TextOf(volume).c_str(),
+                 TextOf(::GetDlgItem(g_tabs, kHintId)).c_str());
+    return;
+  }
+  std::fprintf(out, "user close ticket: sell %s lots, offset %d\n", TextOf(volume).c_str(),
+               static_cast<int>(::SendMessageA(::GetDlgItem(ticket, IDC_TICKET_OFFSET), CB_GETCURSEL, 0, 0)));
+  HWND price = ::GetDlgItem(ticket, IDC_TICKET_PRICE);
+  MouseClickAt(CentreOf(price));
+  WaitFor([&] { return ::GetFocus() == price || ::GetForegroundWindow() == ticket; }, 5, 10);
+  ::Sleep(100);
+  SelectAllKeys();
+  TypeText(contract.lowerLimit);
+  WaitFor([&] { return TextOf(price) == contract.lowerLimit; }, 5, 10);
+  const std::string typed = TextOf(price);
+  const std::string hintBefore = TextOf(::GetDlgItem(ticket, IDC_TICKET_HINT));
+  KeyPress(VK_RETURN);
+  HWND box = nullptr;
+  if (WaitFor([&] { return (box = ::FindWindowA(nullptr, "下单确认")) != nullptr && ::GetForegroundWindow() == box; },
+              10, 10))
+    KeyPress(VK_RETURN);
+  std::string hint;
+  WaitFor([&] { return (hint = TextOf(::GetDlgItem(ticket, IDC_TICKET_HINT))) != hintBefore && !hint.empty(); }, 10);
+  int left = held;
+  WaitFor([&] { return (left = LongPosition(contract.code)) == 0; }, 15);
+  std::fprintf(out, "user close price %s, hint %s\n", typed.c_str(), hint.c_str());
+  std::fprintf(out, "user close position %s long %d -> %d\n", contract.code.c_str(), held, left);
+  OnUiThread(&ReadGrids);
+  const int row = RowWith(2, contract.code);
+  std::fprintf(out, "user close positions tab %s: %s\n", contract.code.c_str(),
+               row >= 0 ? (g_cells[2][row][1] + " " + g_cells[2][row][2]).c_str() : "none");
+  std::fflush(out);
+}
+
 // Returns the resting order's number.
 std::string Run(FILE* out) {
   Contract contract;
@@ -588,6 +713,8 @@ std::string Run(FILE* out) {
   if (const int orders = Asked("orders"); orders > 0) MeasureRoundTrips(out, contract, orders);
   // 6. A user's click on the ask and the keys that send the order.
   UserClicks(out, contract, std::max(1, Asked("clicks")));
+  // 7. The user closes the position.
+  UserCloses(out, contract);
   return OrderNumberOf(status);
 }
 
