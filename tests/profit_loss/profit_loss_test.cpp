@@ -269,6 +269,8 @@ TEST_F(StopRequestTest, AcceptedPairGoesOutAsTwoConditionalInsertsWithTheStandar
   EXPECT_EQ(requests::insertConditionalOrder(hub.Entry(), orders[1].insert, {number, sizeof number}, err, sizeof err),
             0);
   EXPECT_STREQ(err, "条件单下单时未成功：价格不是最小变动价位的整数倍");
+  EXPECT_EQ(pnl::ReasonOf(err), "价格不是最小变动价位的整数倍") << "what the window shows";
+  EXPECT_EQ(pnl::ReasonOf("交易网关未连接"), "交易网关未连接");
   ASSERT_EQ(comm.sent.size(), 2u);
   EXPECT_EQ(comm.sent[0].command, "_DoFunction");
   EXPECT_EQ(comm.sent[0].name, "条件单下单");

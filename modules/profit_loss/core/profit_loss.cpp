@@ -78,6 +78,11 @@ std::string PriceText(double value, int decimals) {
   return text;
 }
 
+std::string ReasonOf(const std::string& err) {
+  const std::string prefix = std::string(requests::kInsertConditionalOrderName) + "时未成功：";
+  return err.compare(0, prefix.size(), prefix) == 0 ? err.substr(prefix.size()) : err;
+}
+
 bool PositionOfItems(const std::vector<std::string>& items, Position* position, std::string* message) {
   Position p;
   p.exchange = Slot(items, 0);

@@ -90,6 +90,10 @@ const char* TriggerOf(Kind kind, bool isLong);
 Verdict Check(const Position& position, const Market& market, const Entries& entries,
               std::vector<StopOrder>* orders);
 
+// The back end's reason in a refused insert's error text, without the request layer's
+// "条件单下单时未成功：" in front (another text stays as it is).
+std::string ReasonOf(const std::string& err);
+
 // A price with the contract's decimals.
 std::string PriceText(double value, int decimals);
 
