@@ -149,6 +149,8 @@ bool CStopDlg::Submit() {
     return false;
   }
   queued_ = std::move(orders);
+  // A disabled button loses the focus to nowhere: the keyboard stays in the entries.
+  if (::GetFocus() == ok_.Handle()) SendMessage(WM_NEXTDLGCTL, reinterpret_cast<WPARAM>(stop_.Handle()), TRUE);
   ok_.EnableWindow(false);
   ShowHint(Text(IDS_PNL_QUEUED), false);
   ::PostThreadMessageA(::GetCurrentThreadId(), messages::thread::kBatchCommit, 0, 0);
