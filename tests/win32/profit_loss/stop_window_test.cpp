@@ -8,11 +8,13 @@
 // items refused, the commands it does not handle, and both languages.
 #include <windows.h>
 
+#include <commctrl.h>
 #include <gtest/gtest.h>
 
 #include <cstring>
 #include <string>
 
+#include "bus/bus_value.h"
 #include "bus/param_list.h"
 #include "framework/application.h"
 #include "localdata/global_table_set.h"
@@ -351,6 +353,73 @@ TEST_F(StopWindowTest, EnglishWindowShowsTheSameEntriesWithItsOwnTexts) {
   ASSERT_EQ(comm.sent.size(), 1u);
   EXPECT_EQ(Text(window, IDC_PNL_HINT), "Stop loss sent, number 33");
   Shot(window, "stop_window_sent_Enu");
+}
+
+// The whole way from the positions tab: the real Dlls\TabQuery.dll on the same hub, its
+// 止损止盈 button for the chosen position asks this module, whose window sends the stop.
+TEST_F(StopWindowTest, PositionsTabsStopButtonOpensTheWindowForTheChosenPosition) {
+  kit::Row held = PositionRow("S", "cu2507", "0", "5", "2", "69950");
+  held[pc::kExchangeName] = "上期所";
+  held[pc::kHoldAverage] = "69500";
+  held[pc::kOpenAverage] = "69500";
+  held[pc::kTradingCode] = "T8001";
+  data.Rows("_TableQueryPosition") = {held};
+  struct Tabs {
+    HMODULE module = ::LoadLibraryA("Dlls\\TabQuery.dll");
+    HWND parent = nullptr;
+    BusEntry entry = nullptr;
+    ~Tabs() {
+      if (entry != nullptr) entry("_TabQuery", "_Terminate", nullptr, nullptr, 0, nullptr, 0);
+      if (parent != nullptr) ::DestroyWindow(parent);
+      if (module != nullptr) ::FreeLibrary(module);
+    }
+  } tabs;
+  ASSERT_NE(tabs.module, nullptr) << "Dlls\\TabQuery.dll";
+  tabs.entry = reinterpret_cast<BusEntry>(reinterpret_cast<void*>(::GetProcAddress(tabs.module, "DoDataTransfer")));
+  ASSERT_EQ(hub.LinkEntry(tabs.entry), "_TabQuery");
+  tabs.parent = ::CreateWindowExA(0, "STATIC", "持仓", WS_OVERLAPPEDWINDOW | WS_CLIPCHILDREN | WS_VISIBLE, 0, 0, 900,
+                                  300, nullptr, nullptr, ::GetModuleHandleA(nullptr), nullptr);
+  ASSERT_NE(tabs.parent, nullptr);
+  ParamList items(10);
+  items.AddInt(AddressToBus(tabs.parent));
+  uint32_t handle = 0;
+  char err[1024] = "";
+  ASSERT_EQ(tabs.entry("_TabQuery", "_CreateQueryWindow", &items, &handle, sizeof handle, err, sizeof err), 1) << err;
+  HWND strip = reinterpret_cast<HWND>(static_cast<uintptr_t>(handle));
+  ::MoveWindow(strip, 0, 0, 880, 260, TRUE);
+  Pump();
+  // The positions tab, its one row, then 止损止盈 (the tabs' own child ids).
+  constexpr int kStripId = 1200, kPositionsGridId = 1203, kStopsId = 1213;
+  RECT tab{};
+  ::SendMessageA(::GetDlgItem(strip, kStripId), TCM_GETITEMRECT, 2, reinterpret_cast<LPARAM>(&tab));
+  LPARAM at = MAKELPARAM((tab.left + tab.right) / 2, (tab.top + tab.bottom) / 2);
+  ::PostMessageA(::GetDlgItem(strip, kStripId), WM_LBUTTONDOWN, MK_LBUTTON, at);
+  ::PostMessageA(::GetDlgItem(strip, kStripId), WM_LBUTTONUP, 0, at);
+  Pump();
+  at = MAKELPARAM(20, 20 + 9);  // the first row under the grid's header
+  ::PostMessageA(::GetDlgItem(strip, kPositionsGridId), WM_LBUTTONDOWN, MK_LBUTTON, at);
+  ::PostMessageA(::GetDlgItem(strip, kPositionsGridId), WM_LBUTTONUP, 0, at);
+  Pump();
+  ClickButton(::GetDlgItem(strip, kStopsId));
+  Pump();
+
+  HWND window = ::FindWindowA(nullptr, caption_);
+  ASSERT_NE(window, nullptr) << WindowText(::GetDlgItem(strip, 1215));
+  ASSERT_TRUE(::IsWindowVisible(window));
+  EXPECT_EQ(Text(window, IDC_PNL_CONTRACT), "cu2507  沪铜2507");
+  EXPECT_EQ(Text(window, IDC_PNL_SIDE), "多头");
+  EXPECT_EQ(Text(window, IDC_PNL_AVAILABLE), "5手");
+  EXPECT_EQ(Text(window, IDC_PNL_AVERAGE).rfind("69500", 0), 0u) << Text(window, IDC_PNL_AVERAGE);
+  Enter(window, IDC_PNL_STOP, "69000");
+  Enter(window, IDC_PNL_VOLUME, "2");
+  comm.Script("条件单下单", Reply{.multiRow = 0, .lines = {"A|5005|4711|Y|50|条件单已接受|"}});
+  Press(VK_RETURN);
+  std::vector<std::string> stops;
+  for (const kit::SentRequest& sent : comm.sent)
+    if (sent.name == "条件单下单") stops.push_back(sent.line);
+  ASSERT_EQ(stops.size(), 1u) << Text(window, IDC_PNL_HINT);
+  EXPECT_EQ(stops[0], Line("S|cu2507|1|1|0|66000|2|1|2|69000|0||"));
+  EXPECT_EQ(Text(window, IDC_PNL_HINT), "止损单已提交，条件单号：50");
 }
 
 }  // namespace
