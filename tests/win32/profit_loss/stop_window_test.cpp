@@ -5,7 +5,8 @@
 // window shows of the position, a refused price or quantity that sends nothing and says
 // why, the queued pair sent only on the commit with the request lines the fake
 // communication module received, the back end's answers and refusal, the spins, the
-// items refused, the commands it does not handle, and both languages.
+// items refused, the commands it does not handle, both languages, and the whole way from
+// the 止损止盈 button of the real Dlls\TabQuery.dll on the same hub.
 #include <windows.h>
 
 #include <commctrl.h>
