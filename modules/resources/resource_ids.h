@@ -148,6 +148,47 @@
 #define IDS_QUERY_FUNDS_FAILED 5324        // the request's error
 #define IDS_QUERY_NO_OPEN_ORDERS 5325
 
+// The stop window of the profit-and-loss order module ("_ProfitAndLossOrder", 5600-5699):
+// the position (contract, side, available lots, average and last price, tick and limits),
+// a stop-loss and a take-profit price and the lots; the spins are made at run time beside
+// their edits.
+#define IDD_PROFIT_LOSS 5600
+#define IDC_PNL_CONTRACT 5601          // code and name
+#define IDC_PNL_SIDE 5602              // long or short
+#define IDC_PNL_AVAILABLE 5603         // lots that can be closed
+#define IDC_PNL_AVERAGE 5604           // the holding average
+#define IDC_PNL_LAST 5605              // the last price
+#define IDC_PNL_FACTS 5606             // the tick and the day's limits
+#define IDC_PNL_STOP 5607
+#define IDC_PNL_STOP_SPIN 5608
+#define IDC_PNL_TARGET 5609
+#define IDC_PNL_TARGET_SPIN 5610
+#define IDC_PNL_VOLUME 5611
+#define IDC_PNL_VOLUME_SPIN 5612
+#define IDC_PNL_HINT 5613              // a refusal or the back end's answers
+#define IDC_PNL_OK 5614
+#define IDC_PNL_CANCEL 5615
+#define IDC_PNL_CONTRACT_LABEL 5620
+#define IDC_PNL_SIDE_LABEL 5621
+#define IDC_PNL_AVAILABLE_LABEL 5622
+#define IDC_PNL_AVERAGE_LABEL 5623
+#define IDC_PNL_LAST_LABEL 5624
+#define IDC_PNL_STOP_LABEL 5625
+#define IDC_PNL_TARGET_LABEL 5626
+#define IDC_PNL_VOLUME_LABEL 5627
+// Its strings.
+#define IDS_PNL_LONG 5650
+#define IDS_PNL_SHORT 5651
+#define IDS_PNL_FACTS 5652             // tick, lower limit, upper limit (texts)
+#define IDS_PNL_FACTS_TICK 5653        // the tick alone: no limits known
+#define IDS_PNL_NO_LAST 5654           // no last price known
+#define IDS_PNL_QUEUED 5655            // the pair waits for the batch commit
+#define IDS_PNL_STOP_SENT 5656         // the conditional-order number
+#define IDS_PNL_TARGET_SENT 5657       // the conditional-order number
+#define IDS_PNL_STOP_REFUSED 5658      // the back end's reason
+#define IDS_PNL_TARGET_REFUSED 5659    // the back end's reason
+#define IDS_PNL_LOTS 5660              // available lots (a number)
+
 // Test-only templates (9000-9099): never shown by the product.
 #define IDD_FW_TEST 9001           // caption, a text, an edit field, OK, Cancel, an extra button
 #define IDC_FW_TEST_TEXT 9002

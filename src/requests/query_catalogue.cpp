@@ -496,6 +496,22 @@ int32_t insertOrder(BusEntry bus, const OrderInsert& order, TextOut orderNumber,
   return number;
 }
 
+int32_t insertConditionalOrder(BusEntry bus, const ConditionalInsert& order, TextOut number, char* err,
+                               int errLen) {
+  OwnedRecord sent(bus);
+  CReplyReader reader(bus);
+  const int32_t requestNumber = sendChecked(
+      bus,
+      {kInsertConditionalOrderName, function_no::kInsertConditionalOrder, true,
+       header(bus, {order.exchange, order.contract, order.direction, order.offset, order.hedge, order.price,
+                    order.volume, order.priceType, order.trigger, order.triggerPrice, order.confirm,
+                    order.tradingCode})},
+      &sent, &reader, err, errLen);
+  if (requestNumber == 0) return 0;
+  copyField(reader.statusLine(), 5, number);
+  return requestNumber;
+}
+
 // ---- order cancel and funds ----
 
 int32_t cancelOrder(BusEntry bus, const OrderCancel& cancel, TextOut orderNumber, char* err,

@@ -169,6 +169,31 @@ inline constexpr const char kCancelOrderName[] = "撤单";
 int32_t cancelOrder(BusEntry bus, const OrderCancel& cancel, TextOut orderNumber, char* err,
                     int errLen);
 
+// One conditional order as "条件单下单" (5005) carries it after the standard header: the
+// order it enters once the last price crosses the trigger price; every text goes out as
+// it is.
+struct ConditionalInsert {
+  std::string exchange;
+  std::string contract;
+  std::string direction;         // "0" buy, "1" sell
+  std::string offset;            // "0" open, "1" close, "2" close today
+  std::string hedge = "0";       // "0" speculation
+  std::string price;             // the entered order's price
+  std::string volume;            // lots, decimal
+  std::string priceType = "1";   // "1" limit, "2" market
+  std::string trigger;           // "1" last >= trigger price, "2" last <= trigger price
+  std::string triggerPrice;
+  std::string confirm = "0";     // "1": the back end asks before it enters the order
+  std::string tradingCode;       // "" = the account's main code
+};
+inline constexpr const char kInsertConditionalOrderName[] = "条件单下单";
+
+// "条件单下单" (5005): after the arrival and status checks the conditional-order number
+// (status-line field 5) goes into number. A refused one leaves "条件单下单时未成功：<the
+// back end's reason>" in err.
+int32_t insertConditionalOrder(BusEntry bus, const ConditionalInsert& order, TextOut number, char* err,
+                               int errLen);
+
 inline constexpr const char kQueryFundsName[] = "查询资金";
 
 // "查询资金" (5104): *fund = the reply row's fields 4 .. 18 (vocabulary::fund_row, field

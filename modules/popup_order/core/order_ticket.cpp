@@ -24,8 +24,16 @@ std::string SlotText(const std::vector<std::string>& slots, int column) {
   return column < static_cast<int>(slots.size()) ? slots[column] : std::string();
 }
 
-// A plain decimal number: digits with at most one point, one to kMaxPriceDigits digits,
-// no sign, blank or exponent. *value receives it.
+std::string Format(double value, int decimals) {
+  char text[64];
+  std::snprintf(text, sizeof text, "%.*f", decimals, value);
+  return text;
+}
+
+Verdict Refuse(Field field, std::string message) { return Verdict{field, std::move(message)}; }
+
+}  // namespace
+
 bool ParseDecimal(const std::string& text, double* value) {
   int digits = 0;
   int points = 0;
@@ -43,7 +51,6 @@ bool ParseDecimal(const std::string& text, double* value) {
   return std::isfinite(*value);
 }
 
-// Digits only; *value without leading zeros. Nine digits at most (a long on every build).
 bool ParseWhole(const std::string& text, long* value) {
   if (text.empty()) return false;
   for (char c : text)
@@ -60,16 +67,6 @@ bool ParseWhole(const std::string& text, long* value) {
   *value = std::strtol(text.c_str() + first, nullptr, 10);
   return true;
 }
-
-std::string Format(double value, int decimals) {
-  char text[64];
-  std::snprintf(text, sizeof text, "%.*f", decimals, value);
-  return text;
-}
-
-Verdict Refuse(Field field, std::string message) { return Verdict{field, std::move(message)}; }
-
-}  // namespace
 
 ContractFacts FactsOf(const std::vector<std::string>& slots) {
   ContractFacts facts;

@@ -69,6 +69,13 @@ Verdict Check(const Ticket& ticket, const ContractFacts* contract, requests::Ord
 // of at most 12 digits that is off the grid misses by 1e-12 of its size or more.
 bool OnTick(double price, double tick);
 
+// A plain decimal number: digits with at most one point, one to 12 digits, no sign,
+// blank or exponent. *value receives it.
+bool ParseDecimal(const std::string& text, double* value);
+// Digits only; *value without leading zeros (more than nine digits read as 2147483647,
+// more than any maximum).
+bool ParseWhole(const std::string& text, long* value);
+
 // Texts of the "_ShowOrder" direction item: "1" buy, "2" sell; "" for anything else.
 const char* DirectionOfShowItem(const std::string& item);
 
