@@ -267,7 +267,7 @@ double roundedOffset(const BasePrice& base, Field f, int d) {
 
 // Decimal conversion as strtoll reads it (leading white space, a sign, digits; 0 when it
 // is no number), clamped to the 32-bit range.
-int32_t toInt(const char* p, const char* end) {
+inline __attribute__((always_inline)) int32_t toInt(const char* p, const char* end) {
   bool negative = false;
   if (p < end && !isDigit(*p)) {  // counts nearly always start with a digit
     while (p < end && (*p == ' ' || (*p >= '\t' && *p <= '\r'))) ++p;
@@ -285,7 +285,7 @@ int32_t toInt(const char* p, const char* end) {
   return static_cast<int32_t>(value);
 }
 
-int32_t toInt(Field f) { return toInt(f.begin, f.end()); }
+inline int32_t toInt(Field f) { return toInt(f.begin, f.end()); }
 
 // A rounded value as an integer; not-a-number counts as 0, values beyond the 32-bit
 // range are clamped.

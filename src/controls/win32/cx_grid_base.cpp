@@ -598,6 +598,8 @@ RECT CxGridBase::ClientRect() const {
   if (clientOf_ != hwnd_ || hwnd_ == nullptr) {
     client_ = RECT{0, 0, 0, 0};
     if (hwnd_ != nullptr) ::GetClientRect(hwnd_, &client_);
+    barWidth_ = ::GetSystemMetrics(SM_CXVSCROLL);
+    barHeight_ = ::GetSystemMetrics(SM_CYHSCROLL);
     clientOf_ = hwnd_;
   }
   return client_;
@@ -877,8 +879,9 @@ void CxGridBase::UpdateScrollBars() {
   for (int i = 0; i < columnCount_; ++i) needWidth += GetColumnWidth(i);
   const long long needHeight = client.top + settings_.headerHeight +
                                static_cast<long long>(GetRecordCount()) * settings_.rowHeight;
-  const int barWidth = ::GetSystemMetrics(SM_CXVSCROLL);
-  const int barHeight = ::GetSystemMetrics(SM_CYHSCROLL);
+  // Read with the client rectangle (AddRow comes here for every row).
+  const int barWidth = barWidth_;
+  const int barHeight = barHeight_;
   int availWidth = client.right + ((scrollFlags_ & 2) ? barWidth : 0);
   int availHeight = client.bottom + ((scrollFlags_ & 1) ? barHeight : 0);
 
@@ -1613,8 +1616,10 @@ void CxGridBase::OnDestroy() {
 
 LRESULT CxGridBase::WindowProc(UINT message, WPARAM wParam, LPARAM lParam) {
   // Every change of the client area passes here first.
+  // So does a change of the system's scroll bar sizes, which are read with it.
   if (message == WM_NCCALCSIZE || message == WM_SIZE || message == WM_WINDOWPOSCHANGED ||
-      message == WM_STYLECHANGED || message == WM_NCDESTROY) {
+      message == WM_STYLECHANGED || message == WM_NCDESTROY || message == WM_SETTINGCHANGE ||
+      message == WM_THEMECHANGED) {
     clientOf_ = nullptr;
   }
   switch (message) {

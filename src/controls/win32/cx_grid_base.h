@@ -378,8 +378,9 @@ class CxGridBase : public fw::Window {
   bool DataCellRect(int row, int column, RECT* rect) const;
   bool IsRowOnScreen(int row) const;
   // The client rectangle, read from the window once and kept until the client area may
-  // change (WM_NCCALCSIZE, WM_SIZE, WM_WINDOWPOSCHANGED, a scroll bar shown or hidden):
-  // filling a grid asks for it for every cell.
+  // change (WM_NCCALCSIZE, WM_SIZE, WM_WINDOWPOSCHANGED, a scroll bar shown or hidden,
+  // a change of the system's settings), with the scroll bars' sizes: filling a grid asks
+  // for it for every cell.
   RECT ClientRect() const;
   // The pressed header column (button down over a header cell), or -1.
   int PressedHeaderColumn() const;
@@ -434,6 +435,8 @@ class CxGridBase : public fw::Window {
   std::vector<LOGFONTA> cellFonts_;
   mutable RECT client_{0, 0, 0, 0};
   mutable HWND clientOf_ = nullptr;  // the window client_ was read from; null: read again
+  mutable int barWidth_ = 0;         // SM_CXVSCROLL and SM_CYHSCROLL, read with client_
+  mutable int barHeight_ = 0;
   PaintTools* paint_ = nullptr;  // fonts made for the paint in progress
   WPARAM thumbWParam_ = 0;       // the scroll message being handled
 };
