@@ -65,6 +65,14 @@ LineFields::LineFields(const char* line) {
   int i = 0;
 #if defined(__SSE2__)
   const __m128i separators = _mm_set1_epi8(kSeparator);
+  // Thirty-two bytes a step while the line has them, then sixteen.
+  for (; i + 32 <= length && count < kMaxFields; i += 32) {
+    const __m128i low = _mm_loadu_si128(reinterpret_cast<const __m128i*>(line + i));
+    const __m128i high = _mm_loadu_si128(reinterpret_cast<const __m128i*>(line + i + 16));
+    uint32_t hits = static_cast<uint32_t>(_mm_movemask_epi8(_mm_cmpeq_epi8(low, separators))) |
+                    static_cast<uint32_t>(_mm_movemask_epi8(_mm_cmpeq_epi8(high, separators))) << 16;
+    for (; hits != 0; hits &= hits - 1) ends[++count] = i + __builtin_ctz(hits);
+  }
   for (; i + 16 <= length && count < kMaxFields; i += 16) {
     const __m128i bytes = _mm_loadu_si128(reinterpret_cast<const __m128i*>(line + i));
     for (unsigned hits = static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi8(bytes, separators)));

@@ -64,9 +64,9 @@ class LineFields {
  private:
   // Only where each separator is (a table of offsets, not spans): the scan stores one
   // number per field. ends_[0] is -1, so that field n starts at ends_[n - 1] + 1. The
-  // scan checks the count once per block of up to 16 bytes, so the table has room for
+  // scan checks the count once per block of up to 32 bytes, so the table has room for
   // one block's separators past kMaxFields; count_ never counts them.
-  static constexpr int kBlockRoom = 16;
+  static constexpr int kBlockRoom = 32;
   const char* line_ = "";
   int count_ = 0;
   int ends_[kMaxFields + 1 + kBlockRoom];
