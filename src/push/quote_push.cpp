@@ -102,8 +102,12 @@ constexpr int64_t kIntPowersOf10[] = {1,         10,         100,         1000, 
 // An exact integer as a double; from 32 bits where it fits (the 32-bit build converts a
 // 64-bit integer in several steps).
 inline double exactDouble(int64_t v) {
+#if defined(__x86_64__)
+  return static_cast<double>(v);  // one instruction here
+#else
   return v >= INT32_MIN && v <= INT32_MAX ? static_cast<double>(static_cast<int32_t>(v))
                                           : static_cast<double>(v);
+#endif
 }
 
 // The text read as strtod reads it. A plain decimal is an exact integer divided once by an
@@ -215,9 +219,14 @@ inline __attribute__((always_inline)) bool quickPrice(Field f, int d, int64_t ba
   // A sum exactly halfway (r = 0) is decided by the integers too: the text is then a
   // half-integer below 10^9, exact in a double, and so are its sum with the whole base,
   // the half added and the floor, which give q (and +0 for 0, as the floating-point rule).
-  const int64_t size = kPowersOf10In32Bits[wholeDigits] + (baseUnits < 0 ? -baseUnits : baseUnits) + 2;
-  const int64_t margin = ((size * divisor) >> 48) + 1;
-  if ((r != 0 && r <= margin) || divisor - r <= margin) return false;
+  // With at most four decimals the margin is 1 (size * divisor stays below
+  // (2 * 10^9 + 2) * 2 * 10^4 < 2^48), and r and the divisor are even: only r = 0 would
+  // fall inside it, so the integers always decide.
+  if (fraction > 4) {
+    const int64_t size = kPowersOf10In32Bits[wholeDigits] + (baseUnits < 0 ? -baseUnits : baseUnits) + 2;
+    const int64_t margin = ((size * divisor) >> 48) + 1;
+    if ((r != 0 && r <= margin) || divisor - r <= margin) return false;
+  }
   *out = exactDouble(q);
   return true;
 }
