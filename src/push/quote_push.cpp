@@ -27,9 +27,9 @@ namespace qf = vocabulary::quote_field;
 // Numbers are read straight from the line: a field always ends at its separator, and
 // neither the separator nor its escape (0x01) can be part of a number.
 
-// Field n of the line copied into a fixed-width text of the record, "|" restored.
-void copyText(const requests::LineFields& q, int n, char* out, std::size_t width) {
-  requests::copyField(q[n].begin, q[n].length, out, static_cast<int>(width));
+// A field copied into a fixed-width text of the record, "|" restored.
+void copyText(Field f, char* out, std::size_t width) {
+  requests::copyField(f.begin, f.length, out, static_cast<int>(width));
 }
 
 // A field as a terminated text, for the rare numbers strtod has to read.
@@ -345,16 +345,18 @@ constexpr PriceField kPriceFields[] = {
 
 }  // namespace
 
-int decodeQuote(BusEntry bus, const char* line, Quote* record) {
-  std::memset(record, 0, sizeof *record);
-  const requests::LineFields q(line);
-  copyText(q, qf::kExchangeCode, record->exchange, sizeof record->exchange);
-  copyText(q, qf::kContract, record->code, sizeof record->code);
-  copyText(q, qf::kName, record->name, sizeof record->name);
+namespace {
+
+// The record from the fields of a line (field(n) gives field n), which the caller cleared.
+template <typename Fields>
+inline __attribute__((always_inline)) void decodeFields(BusEntry bus, const Fields& field, Quote* record) {
+  copyText(field(qf::kExchangeCode), record->exchange, sizeof record->exchange);
+  copyText(field(qf::kContract), record->code, sizeof record->code);
+  copyText(field(qf::kName), record->name, sizeof record->name);
 
   const int d = localdata::priceDecimals(bus, record->code);
-  const BasePrice base = basePrice(q[qf::kBasePrice], d);
-  const int32_t depthFlag = roundedToInt(rounded(q[qf::kDepthFlag], d));
+  const BasePrice base = basePrice(field(qf::kBasePrice), d);
+  const int32_t depthFlag = roundedToInt(rounded(field(qf::kDepthFlag), d));
   const bool relative = base.value != 0;
   const bool noDepth = relative && depthFlag == 0;
   char* const bytes = reinterpret_cast<char*>(record);
@@ -364,26 +366,39 @@ int decodeQuote(BusEntry bus, const char* line, Quote* record) {
   const int64_t baseUnits = relative ? base.units : 0;
   for (const PriceField& p : kPriceFields) {
     if (p.depth && noDepth) continue;  // stays 0 from the clearing above
-    const Field f = q[p.field];
+    const Field f = field(p.field);
     double value;
     if (!quick || !quickPrice(f, d, baseUnits, &value))
       value = relative ? roundedOffset(base, f, d) : rounded(f, d);
     std::memcpy(bytes + p.offset, &value, sizeof value);
   }
 
-  record->number80 = toInt(q[qf::kVolume]);
-  record->value72 = rounded(q[qf::kTurnover], 2);
-  splitVolumes(q[qf::kBidVolume], &record->bidVolume, &record->comboBidVolume);
-  splitVolumes(q[qf::kAskVolume], &record->askVolume, &record->comboAskVolume);
-  record->number84 = toInt(q[qf::kOpenInterest]);
+  record->number80 = toInt(field(qf::kVolume));
+  record->value72 = rounded(field(qf::kTurnover), 2);
+  splitVolumes(field(qf::kBidVolume), &record->bidVolume, &record->comboBidVolume);
+  splitVolumes(field(qf::kAskVolume), &record->askVolume, &record->comboAskVolume);
+  record->number84 = toInt(field(qf::kOpenInterest));
   record->zero136 = 0;
 
   for (int i = 0; i < 3; ++i) {
-    record->depth[i].bidVolume = toInt(q[qf::bidVolume(i)]);
-    record->depth[i].askVolume = toInt(q[qf::askVolume(i)]);
+    record->depth[i].bidVolume = toInt(field(qf::bidVolume(i)));
+    record->depth[i].askVolume = toInt(field(qf::askVolume(i)));
   }
-  record->level5BidVolume = toInt(q[qf::bidVolume(3)]);
-  record->level5AskVolume = toInt(q[qf::askVolume(3)]);
+  record->level5BidVolume = toInt(field(qf::bidVolume(3)));
+  record->level5AskVolume = toInt(field(qf::askVolume(3)));
+}
+
+}  // namespace
+
+int decodeQuote(BusEntry bus, const char* line, Quote* record) {
+  std::memset(record, 0, sizeof *record);
+  const requests::LineFields q(line);
+  // A whole quote line (nearly every one) has every field: they are read unchecked.
+  if (q.count() >= qf::kLastField) {
+    decodeFields(bus, [&q](int n) { return q.known(n); }, record);
+  } else {
+    decodeFields(bus, [&q](int n) { return q[n]; }, record);
+  }
   return 1;
 }
 

@@ -60,6 +60,11 @@ class LineFields {
     const int begin = ends_[n - 1] + 1;
     return FieldSpan{line_ + begin, ends_[n] - begin};
   }
+  // Field n of a line known to have it (1 <= n <= count()).
+  FieldSpan known(int n) const {
+    const int begin = ends_[n - 1] + 1;
+    return FieldSpan{line_ + begin, ends_[n] - begin};
+  }
 
  private:
   // Only where each separator is (a table of offsets, not spans): the scan stores one
