@@ -127,8 +127,10 @@ char* CxFieldTable::RecordRoom(std::size_t stride, bool* fresh) {
 std::int32_t CxFieldTable::AddRecord(bool append, std::int32_t extraSize) {
   // The record's room comes first: when the index cannot be made or grown afterwards a
   // block made for it is freed again and the table is as it was.
-  const std::size_t stride =
-      extraSize > 0 ? InlineExtraOffset() + RoundUp(static_cast<std::size_t>(extraSize)) : InlineExtraOffset();
+  const std::size_t extraBytes = extraSize > 0 ? RoundUp(static_cast<std::size_t>(extraSize)) : 0;
+  if (extraBytes > std::numeric_limits<std::size_t>::max() - InlineExtraOffset())  // a 32-bit size_t
+    Throw(cx_texts::kAddRecordNoMemory);
+  const std::size_t stride = InlineExtraOffset() + extraBytes;
   bool fresh = false;
   char* room = RecordRoom(stride, &fresh);
   if (!room) Throw(cx_texts::kAddRecordNoMemory);
