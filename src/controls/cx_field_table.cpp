@@ -71,18 +71,81 @@ std::int32_t CxFieldTable::AddField(const char* name, std::int32_t type, std::in
   return field->key;
 }
 
-std::int32_t CxFieldTable::AddRecord(bool append) {
-  // The record comes first: when the index cannot be made or grown afterwards the
-  // record is returned and the table is as it was.
-  const std::size_t dataBytes =
-      static_cast<std::size_t>(dataExtent_ > recordSize_ ? dataExtent_ : recordSize_) + 1;
-  auto* record = static_cast<CxRecord*>(GlobalZeroAlloc(sizeof(CxRecord) + dataBytes));
-  if (!record) Throw(cx_texts::kAddRecordNoMemory);
+// A block of records: this header, then capacity rooms of stride bytes (used of them
+// taken).
+struct CxFieldTable::RecordBlock {
+  RecordBlock* next;
+  std::size_t stride;
+  std::int32_t capacity;
+  std::int32_t used;
+};
+
+namespace {
+
+constexpr std::size_t kRoomAlign = alignof(std::max_align_t);
+constexpr std::size_t RoundUp(std::size_t bytes) { return (bytes + kRoomAlign - 1) / kRoomAlign * kRoomAlign; }
+// A block of many records stays within this size (a record larger than it gets a block
+// of its own).
+constexpr std::size_t kRecordBlockBytes = 1u << 20;
+
+}  // namespace
+
+std::size_t CxFieldTable::DataBytes() const {
+  return static_cast<std::size_t>(dataExtent_ > recordSize_ ? dataExtent_ : recordSize_) + 1;
+}
+
+std::size_t CxFieldTable::InlineExtraOffset() const { return RoundUp(sizeof(CxRecord) + DataBytes()); }
+
+void CxFieldTable::FreeExtra(CxRecord* record) const {
+  if (!record->extraInBlock) GlobalZeroFree(record->extra);
+}
+
+char* CxFieldTable::RecordRoom(std::size_t stride, bool* fresh) {
+  *fresh = false;
+  RecordBlock* block = blocks_;
+  if (block == nullptr || block->used == block->capacity || block->stride != stride) {
+    std::int64_t capacity = blockRecords_ < kCxRecordBlockFirst   ? kCxRecordBlockFirst
+                            : blockRecords_ > kCxRecordBlockMost ? kCxRecordBlockMost
+                                                                 : blockRecords_;
+    const std::int64_t fitting = static_cast<std::int64_t>(kRecordBlockBytes / stride);
+    if (capacity > fitting) capacity = fitting > 1 ? fitting : 1;
+    const std::size_t header = RoundUp(sizeof(RecordBlock));
+    if (stride > std::numeric_limits<std::size_t>::max() - header) return nullptr;
+    block = static_cast<RecordBlock*>(GlobalZeroAlloc(header + static_cast<std::size_t>(capacity) * stride));
+    if (block == nullptr) return nullptr;
+    block->next = blocks_;
+    block->stride = stride;
+    block->capacity = static_cast<std::int32_t>(capacity);
+    blocks_ = block;
+    blockRecords_ += capacity;
+    *fresh = true;
+  }
+  return reinterpret_cast<char*>(block) + RoundUp(sizeof(RecordBlock)) +
+         static_cast<std::size_t>(block->used) * stride;
+}
+
+std::int32_t CxFieldTable::AddRecord(bool append, std::int32_t extraSize) {
+  // The record's room comes first: when the index cannot be made or grown afterwards a
+  // block made for it is freed again and the table is as it was.
+  const std::size_t extraBytes = extraSize > 0 ? RoundUp(static_cast<std::size_t>(extraSize)) : 0;
+  if (extraBytes > std::numeric_limits<std::size_t>::max() - InlineExtraOffset())  // a 32-bit size_t
+    Throw(cx_texts::kAddRecordNoMemory);
+  const std::size_t stride = InlineExtraOffset() + extraBytes;
+  bool fresh = false;
+  char* room = RecordRoom(stride, &fresh);
+  if (!room) Throw(cx_texts::kAddRecordNoMemory);
+  auto dropBlock = [&] {
+    if (!fresh) return;
+    RecordBlock* block = blocks_;
+    blocks_ = block->next;
+    blockRecords_ -= block->capacity;
+    GlobalZeroFree(block);
+  };
 
   if (!index_) {
     auto* first = static_cast<CxRecordIndex*>(GlobalZeroAlloc(IndexBytes(kCxIndexStep)));
     if (!first) {
-      GlobalZeroFree(record);
+      dropBlock();
       Throw(cx_texts::kAddRecordNoMemory);
     }
     first->capacity = kCxIndexStep;
@@ -93,7 +156,7 @@ std::int32_t CxFieldTable::AddRecord(bool append) {
     const std::size_t bytes = IndexBytes(capacity);
     auto* grown = bytes ? static_cast<CxRecordIndex*>(GlobalZeroAlloc(bytes)) : nullptr;
     if (!grown) {
-      GlobalZeroFree(record);
+      dropBlock();
       Throw(cx_texts::kAddRecordNoMemory);
     }
     grown->capacity = static_cast<std::int32_t>(capacity);
@@ -104,9 +167,12 @@ std::int32_t CxFieldTable::AddRecord(bool append) {
     index_ = grown;
   }
 
-  record->next = records_;
-  if (records_) records_->previous = record;
-  records_ = record;
+  ++blocks_->used;
+  auto* record = reinterpret_cast<CxRecord*>(room);
+  if (extraSize > 0) {
+    record->extra = room + InlineExtraOffset();
+    record->extraInBlock = 1;
+  }
 
   CxRecord** slots = index_->Slots();
   const std::int32_t count = index_->count;
@@ -135,8 +201,9 @@ void* CxFieldTable::SetRecordExtra(std::int32_t index, std::int32_t size) {
   // A block of size 0 still gets one byte, so that only a missing block reads as null.
   void* block = size >= 0 ? GlobalZeroAlloc(static_cast<std::size_t>(size > 0 ? size : 1)) : nullptr;
   if (!block) Throw(cx_texts::kSetExtraNoMemory);
-  GlobalZeroFree(record->extra);
+  FreeExtra(record);
   record->extra = block;
+  record->extraInBlock = 0;
   return block;
 }
 
@@ -188,12 +255,15 @@ const char* CxFieldTable::GetFieldName(std::int32_t key) const {
 const CxFieldDescriptor* CxFieldTable::GetField(std::int32_t key) const { return FindField(key); }
 
 void CxFieldTable::RemoveAllRecords() {
-  while (records_) {
-    CxRecord* next = records_->next;
-    GlobalZeroFree(records_->extra);
-    GlobalZeroFree(records_);
-    records_ = next;
+  if (index_) {
+    for (std::int32_t i = 0; i < index_->count; ++i) FreeExtra(index_->Slots()[i]);
   }
+  while (blocks_) {
+    RecordBlock* next = blocks_->next;
+    GlobalZeroFree(blocks_);
+    blocks_ = next;
+  }
+  blockRecords_ = 0;
   GlobalZeroFree(index_);
   index_ = nullptr;
 }

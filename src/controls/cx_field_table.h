@@ -2,10 +2,12 @@
 // laid side by side in fixed-size records, a growable index giving the records their
 // display order, and an optional extra-data block per record whose layout belongs to
 // the table's user. Every block comes zero-filled from the global allocator
-// (bus/global_memory.h). Misuse and exhausted memory throw CxException; the table's
-// state before such a call is kept.
+// (bus/global_memory.h); records are carved from larger blocks of many records (an
+// allocation per record costs more than the rest of filling a row under Wine). Misuse
+// and exhausted memory throw CxException; the table's state before such a call is kept.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 
 #include "controls/cx_exception.h"
@@ -13,6 +15,12 @@
 // Field types the grid gives its columns.
 constexpr std::int32_t kCxFieldCharacter = 33;
 constexpr std::int32_t kCxFieldNumeric = 34;
+
+// Records in the table's first block of records; each further block holds as many as
+// the blocks before it together, up to kCxRecordBlockMost (so that the blocks end where
+// the index grows while it grows by kCxIndexStep).
+constexpr std::int32_t kCxRecordBlockFirst = 16;
+constexpr std::int32_t kCxRecordBlockMost = 1024;
 
 // Growth step and first capacity of the record index. From kCxIndexLarge slots on the
 // index grows by half its capacity instead (a multiple of the step), so that filling a
@@ -34,12 +42,11 @@ struct CxFieldDescriptor {
   std::int32_t key;
 };
 
-// A record block: chain links, extra data, then the data area (record size bytes and
-// one more zero byte).
+// A record: its extra data, then the data area (record size bytes and one more zero
+// byte), and an extra-data block made with the record after that.
 struct CxRecord {
-  CxRecord* previous;
-  CxRecord* next;
   void* extra;
+  std::int32_t extraInBlock;  // nonzero: extra lives in the record's own room
 
   char* Data() { return reinterpret_cast<char*>(this + 1); }
   const char* Data() const { return reinterpret_cast<const char*>(this + 1); }
@@ -67,10 +74,12 @@ class CxFieldTable {
   std::int32_t AddField(const char* name, std::int32_t type, std::int32_t width,
                         std::int32_t decimals, std::int32_t key = -1, std::int32_t offset = -1);
   // Adds a zero-filled record at the end (append) or at position 0; returns its position.
-  std::int32_t AddRecord(bool append = true);
+  // With extraSize > 0 the record comes with a zero-filled extra-data block of that size,
+  // made in the record's own block (one allocation per record instead of two).
+  std::int32_t AddRecord(bool append = true, std::int32_t extraSize = 0);
 
   // Gives the record a new zero-filled extra-data block of size bytes (the previous one
-  // is freed); null when there is no such record.
+  // is freed unless it was made with the record); null when there is no such record.
   void* SetRecordExtra(std::int32_t index, std::int32_t size);
   void* GetRecordExtra(std::int32_t index) const;
 
@@ -101,8 +110,19 @@ class CxFieldTable {
 
  private:
   CxFieldDescriptor* FindField(std::int32_t key) const;
+  struct RecordBlock;
+  // Bytes of a record's data area, and where an extra-data block made with the record
+  // starts in its room.
+  std::size_t DataBytes() const;
+  std::size_t InlineExtraOffset() const;
+  // Frees the record's extra-data block unless it lives in the record's own room.
+  void FreeExtra(CxRecord* record) const;
+  // Room for one more record of stride bytes: in the newest block, or in a new block
+  // (fresh true) that the caller keeps by counting the record in it.
+  char* RecordRoom(std::size_t stride, bool* fresh);
 
-  CxRecord* records_ = nullptr;        // newest first, used only for freeing
+  RecordBlock* blocks_ = nullptr;      // newest first
+  std::int64_t blockRecords_ = 0;      // records the blocks have room for together
   CxFieldDescriptor* fields_ = nullptr;
   CxFieldDescriptor* lastField_ = nullptr;
   std::int32_t fieldCount_ = 0;

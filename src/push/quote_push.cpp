@@ -1,6 +1,7 @@
 #include "push/quote_push.h"
 
 #include <climits>
+#include <cstddef>
 #include <cmath>
 #include <cstdint>
 #include <cstdlib>
@@ -26,9 +27,9 @@ namespace qf = vocabulary::quote_field;
 // Numbers are read straight from the line: a field always ends at its separator, and
 // neither the separator nor its escape (0x01) can be part of a number.
 
-// Field n of the line copied into a fixed-width text of the record, "|" restored.
-void copyText(const requests::LineFields& q, int n, char* out, std::size_t width) {
-  requests::copyField(q[n].begin, q[n].length, out, static_cast<int>(width));
+// A field copied into a fixed-width text of the record, "|" restored.
+void copyText(Field f, char* out, std::size_t width) {
+  requests::copyField(f.begin, f.length, out, static_cast<int>(width));
 }
 
 // A field as a terminated text, for the rare numbers strtod has to read.
@@ -38,34 +39,50 @@ struct FieldText {
 };
 
 // A plain decimal text ("-12.5", "3500", "7x": sign, digits, point, digits, then anything
-// that ends a number) as its digits and the count of them after the point.
+// that ends a number) as its digits and the count of them after the point; with up to
+// nine digits before and after the point also its whole part and the fraction's digits
+// as integers (12 and 5 for "-12.5"), which the rounding to whole numbers works with.
 struct PlainDecimal {
   bool plain = false;
   bool negative = false;
   uint64_t mantissa = 0;
+  uint32_t whole = 0;
+  uint32_t part = 0;
+  int wholeDigits = 0;
   int digits = 0;
   int fraction = 0;
 };
 
-inline bool isDigit(char c) { return c >= '0' && c <= '9'; }
+inline bool isDigit(char c) { return static_cast<unsigned char>(c - '0') < 10; }
+
+// 10^0 to 10^9 in 32 bits: the mantissa of up to nine digits on each side of the point
+// is whole * 10^fraction + part, one 32 x 32 bit multiplication in the 32-bit build.
+constexpr uint32_t kPowersOf10In32Bits[] = {1,      10,      100,      1000,      10000,
+                                            100000, 1000000, 10000000, 100000000, 1000000000};
 
 inline __attribute__((always_inline)) PlainDecimal readPlain(Field f) {
   PlainDecimal n;
   const char* p = f.begin;
   const char* const end = f.end();
   if (p < end && (*p == '-' || *p == '+')) n.negative = *p++ == '-';
-  // Prices have a handful of digits: they are summed in 32 bits (one multiplication in
-  // the 32-bit build) and summed again in 64 bits only when there are more than nine.
+  // Prices have a handful of digits: both parts are summed in 32 bits and the digits
+  // are summed again in 64 bits only when a part has more than nine.
   const char* const first = p;
-  uint32_t small = 0;
-  for (; p < end && isDigit(*p); ++p, ++n.digits) small = small * 10 + static_cast<uint32_t>(*p - '0');
+  uint32_t whole = 0;
+  for (; p < end && isDigit(*p); ++p) whole = whole * 10 + static_cast<uint32_t>(*p - '0');
+  n.wholeDigits = static_cast<int>(p - first);
+  uint32_t part = 0;
   if (p < end && *p == '.') {
-    for (++p; p < end && isDigit(*p); ++p, ++n.digits, ++n.fraction) {
-      small = small * 10 + static_cast<uint32_t>(*p - '0');
-    }
+    const char* const point = ++p;
+    for (; p < end && isDigit(*p); ++p) part = part * 10 + static_cast<uint32_t>(*p - '0');
+    n.fraction = static_cast<int>(p - point);
   }
-  n.mantissa = small;
-  if (n.digits > 9) {
+  n.digits = n.wholeDigits + n.fraction;
+  n.whole = whole;
+  n.part = part;
+  if (n.wholeDigits <= 9 && n.fraction <= 9) {
+    n.mantissa = static_cast<uint64_t>(whole) * kPowersOf10In32Bits[n.fraction] + part;
+  } else {
     n.mantissa = 0;
     for (const char* q = first; q < p; ++q) {
       if (*q != '.') n.mantissa = n.mantissa * 10 + static_cast<uint64_t>(*q - '0');
@@ -85,8 +102,12 @@ constexpr int64_t kIntPowersOf10[] = {1,         10,         100,         1000, 
 // An exact integer as a double; from 32 bits where it fits (the 32-bit build converts a
 // 64-bit integer in several steps).
 inline double exactDouble(int64_t v) {
+#if defined(__x86_64__)
+  return static_cast<double>(v);  // one instruction here
+#else
   return v >= INT32_MIN && v <= INT32_MAX ? static_cast<double>(static_cast<int32_t>(v))
                                           : static_cast<double>(v);
+#endif
 }
 
 // The text read as strtod reads it. A plain decimal is an exact integer divided once by an
@@ -114,54 +135,106 @@ bool unitsOf(const PlainDecimal& n, int d, int64_t* units) {
 inline double scaledUp(double x, double p, int d) { return d == 0 ? x : x * p; }
 inline double scaledDown(double x, double p, int d) { return d == 0 ? x : x / p; }
 
-// N = q * D + r with 0 <= r < D, for D = 2 * 10^F (a constant: no division instruction).
-template <int F>
-inline void floorDivide(int64_t n, int64_t* q, int64_t* r) {
-  constexpr int64_t kD = 2 * kIntPowersOf10[F];
-  *q = n / kD;
-  *r = n % kD;
-  if (*r < 0) {
-    *r += kD;
-    --*q;
-  }
-}
-
 // The rounding to whole numbers (d = 0) of a price text with decimals, worked out in
 // integers: floor(x + base + 0.5), x = mantissa / 10^fraction exactly. The floating-point
 // rule rounds x to a double and rounds the sum and the half again, errors of at most
 // 2^-51 of the largest value, which can move the result only when the exact sum lies
 // that close to a whole number; so the integers decide where it lies more than 2^-48 of
 // that size away, and the floating-point rule everywhere else (false).
-bool wholeHalfUp(const PlainDecimal& n, int64_t base, double* out) {
-  if (!n.plain || n.fraction < 1 || n.fraction > 8 || n.digits - n.fraction > 9 ||
+inline __attribute__((always_inline)) bool wholeHalfUp(const PlainDecimal& n, int64_t base,
+                                                       double* out) {
+  if (!n.plain || n.fraction < 1 || n.fraction > 8 || n.wholeDigits > 9 ||
       base > 1000000000 || base < -1000000000) {
     return false;
   }
-  const int64_t scale = kIntPowersOf10[n.fraction];
-  const int64_t m = static_cast<int64_t>(n.mantissa);
-  const int64_t twice = 2 * (n.negative ? -m : m) + (2 * base + 1) * scale;  // 2 (x + base + 0.5) 10^f
-  int64_t q = 0;
-  int64_t r = 0;
-  switch (n.fraction) {
-    case 1: floorDivide<1>(twice, &q, &r); break;
-    case 2: floorDivide<2>(twice, &q, &r); break;
-    case 3: floorDivide<3>(twice, &q, &r); break;
-    case 4: floorDivide<4>(twice, &q, &r); break;
-    case 5: floorDivide<5>(twice, &q, &r); break;
-    case 6: floorDivide<6>(twice, &q, &r); break;
-    case 7: floorDivide<7>(twice, &q, &r); break;
-    default: floorDivide<8>(twice, &q, &r); break;
+  // With S = 10^f and the signed text x * S = Q * S + R (0 <= R < S, read off the whole
+  // part and the fraction's digits without a division), 2 (x + base + 0.5) S is
+  // 2 S (Q + base) + (2 R + S), and 2 R + S lies in [S, 3 S): the quotient by 2 S and
+  // its remainder r follow from one comparison.
+  const int64_t scale = kPowersOf10In32Bits[n.fraction];
+  int64_t wholeQ = n.whole;
+  int64_t rest = n.part;
+  if (n.negative) {
+    wholeQ = -wholeQ;
+    if (rest != 0) {
+      --wholeQ;
+      rest = scale - rest;
+    }
   }
   const int64_t divisor = 2 * scale;
-  const int64_t size = kIntPowersOf10[n.digits - n.fraction] + (base < 0 ? -base : base) + 2;
+  int64_t q = wholeQ + base;
+  int64_t r = 2 * rest + scale;
+  if (r >= divisor) {
+    ++q;
+    r -= divisor;
+  }
+  const int64_t size = kPowersOf10In32Bits[n.wholeDigits] + (base < 0 ? -base : base) + 2;
   const int64_t margin = ((size * divisor) >> 48) + 1;
   if (r <= margin || divisor - r <= margin) return false;
   *out = exactDouble(q);
   return true;
 }
 
+// The price as rounded (base 0) or roundedOffset (relative) give it, for the texts prices
+// nearly always are: digits with at most one point and more digits, nothing else (no
+// sign, no exponent, no trailing text). These take the same integer paths as there
+// (unitsOf, wholeHalfUp) without the generality; false leaves every other text to them.
+inline __attribute__((always_inline)) bool quickPrice(Field f, int d, int64_t baseUnits, double* out) {
+  const char* p = f.begin;
+  const char* const end = f.end();
+  const char* const first = p;
+  uint32_t whole = 0;
+  for (; p < end && isDigit(*p); ++p) whole = whole * 10 + static_cast<uint32_t>(*p - '0');
+  const int wholeDigits = static_cast<int>(p - first);
+  if (wholeDigits == 0 || wholeDigits > 9) return false;
+  uint32_t part = 0;
+  int fraction = 0;
+  if (p < end) {
+    if (*p != '.') return false;
+    const char* const point = ++p;
+    for (; p < end && isDigit(*p); ++p) part = part * 10 + static_cast<uint32_t>(*p - '0');
+    if (p != end) return false;
+    fraction = static_cast<int>(p - point);
+    if (fraction > 8) return false;
+  }
+  if (fraction <= d) {
+    // unitsOf: at most 8 decimals, and digits + (d - fraction) = wholeDigits + d <= 13.
+    if (d > 8 || wholeDigits + d > 13) return false;
+    const int64_t units = static_cast<int64_t>(whole) * kPowersOf10In32Bits[d] +
+                          static_cast<int64_t>(part) * kPowersOf10In32Bits[d - fraction];
+    *out = scaledDown(exactDouble(units + baseUnits), power10(d), d);
+    return true;
+  }
+  if (d != 0 || wholeDigits + fraction > 15) return false;
+  // wholeHalfUp of a text without a sign: Q is the whole part, R the fraction's digits.
+  if (baseUnits > 1000000000 || baseUnits < -1000000000) return false;
+  const int64_t scale = kPowersOf10In32Bits[fraction];
+  const int64_t divisor = 2 * scale;
+  int64_t q = static_cast<int64_t>(whole) + baseUnits;
+  int64_t r = 2 * static_cast<int64_t>(part) + scale;
+  if (r >= divisor) {
+    ++q;
+    r -= divisor;
+  }
+  // A sum exactly halfway (r = 0) is decided by the integers too: the text is then a
+  // half-integer below 10^9, exact in a double, and so are its sum with the whole base,
+  // the half added and the floor, which give q (and +0 for 0, as the floating-point rule).
+  // With at most four decimals the margin is 1 (size * divisor stays below
+  // (2 * 10^9 + 2) * 2 * 10^4 < 2^48), and r and the divisor are even: only r = 0 would
+  // fall inside it, so the integers always decide.
+  if (fraction > 4) {
+    const int64_t size = kPowersOf10In32Bits[wholeDigits] + (baseUnits < 0 ? -baseUnits : baseUnits) + 2;
+    const int64_t margin = ((size * divisor) >> 48) + 1;
+    if ((r != 0 && r <= margin) || divisor - r <= margin) return false;
+  }
+  *out = exactDouble(q);
+  return true;
+}
+
 // As roundTo of the code tables: the text rounded half up to d decimals.
 double rounded(Field f, int d) {
+  double quick = 0;
+  if (quickPrice(f, d, 0, &quick)) return quick;
   const double p = power10(d);
   const PlainDecimal n = readPlain(f);
   int64_t units = 0;
@@ -178,7 +251,7 @@ struct BasePrice {
   int64_t units = 0;
 };
 
-BasePrice basePrice(Field f, int d) {
+__attribute__((noinline)) BasePrice basePrice(Field f, int d) {
   BasePrice base;
   base.value = rounded(f, d);
   const double scaled = std::floor(base.value * power10(d) + 0.5);
@@ -203,10 +276,12 @@ double roundedOffset(const BasePrice& base, Field f, int d) {
 
 // Decimal conversion as strtoll reads it (leading white space, a sign, digits; 0 when it
 // is no number), clamped to the 32-bit range.
-int32_t toInt(const char* p, const char* end) {
-  while (p < end && (*p == ' ' || (*p >= '\t' && *p <= '\r'))) ++p;
+inline __attribute__((always_inline)) int32_t toInt(const char* p, const char* end) {
   bool negative = false;
-  if (p < end && (*p == '-' || *p == '+')) negative = *p++ == '-';
+  if (p < end && !isDigit(*p)) {  // counts nearly always start with a digit
+    while (p < end && (*p == ' ' || (*p >= '\t' && *p <= '\r'))) ++p;
+    if (p < end && (*p == '-' || *p == '+')) negative = *p++ == '-';
+  }
   // Past 2^31 the value is clamped anyway: stop counting there.
   constexpr int64_t kBeyond = int64_t{1} << 32;
   int64_t value = 0;
@@ -219,7 +294,7 @@ int32_t toInt(const char* p, const char* end) {
   return static_cast<int32_t>(value);
 }
 
-int32_t toInt(Field f) { return toInt(f.begin, f.end()); }
+inline int32_t toInt(Field f) { return toInt(f.begin, f.end()); }
 
 // A rounded value as an integer; not-a-number counts as 0, values beyond the 32-bit
 // range are clamped.
@@ -237,54 +312,93 @@ void splitVolumes(Field f, int32_t* first, int32_t* second) {
   *second = comma != nullptr ? toInt(static_cast<const char*>(comma) + 1, f.end()) : 0;
 }
 
+// The record's prices and the fields they come from, decoded in one loop (one copy of
+// the inlined rounding serves them all). Depth prices read as 0 in a relative line
+// without the depth flag.
+struct PriceField {
+  int field;
+  std::size_t offset;
+  bool depth;
+};
+
+constexpr PriceField kPriceFields[] = {
+    {qf::kPreSettlement, offsetof(Quote, price88), false},
+    {qf::kPreClose, offsetof(Quote, price96), false},
+    {qf::kHighest, offsetof(Quote, highestPrice), false},
+    {qf::kLowest, offsetof(Quote, lowestPrice), false},
+    {qf::kLast, offsetof(Quote, lastPrice), false},
+    {qf::kBid, offsetof(Quote, bidPrice), false},
+    {qf::kAsk, offsetof(Quote, askPrice), false},
+    {qf::kSettlement, offsetof(Quote, price128), false},
+    {qf::kAverage, offsetof(Quote, price120), false},
+    {qf::kUpperLimit, offsetof(Quote, price144), false},
+    {qf::kLowerLimit, offsetof(Quote, price152), false},
+    {qf::bidPrice(0), offsetof(Quote, depth[0].bidPrice), true},
+    {qf::askPrice(0), offsetof(Quote, depth[0].askPrice), true},
+    {qf::bidPrice(1), offsetof(Quote, depth[1].bidPrice), true},
+    {qf::askPrice(1), offsetof(Quote, depth[1].askPrice), true},
+    {qf::bidPrice(2), offsetof(Quote, depth[2].bidPrice), true},
+    {qf::askPrice(2), offsetof(Quote, depth[2].askPrice), true},
+    {qf::bidPrice(3), offsetof(Quote, level5BidPrice), true},
+    {qf::askPrice(3), offsetof(Quote, level5AskPrice), true},
+};
+
+}  // namespace
+
+namespace {
+
+// The record from the fields of a line (field(n) gives field n), which the caller cleared.
+template <typename Fields>
+inline __attribute__((always_inline)) void decodeFields(BusEntry bus, const Fields& field, Quote* record) {
+  copyText(field(qf::kExchangeCode), record->exchange, sizeof record->exchange);
+  copyText(field(qf::kContract), record->code, sizeof record->code);
+  copyText(field(qf::kName), record->name, sizeof record->name);
+
+  const int d = localdata::priceDecimals(bus, record->code);
+  const BasePrice base = basePrice(field(qf::kBasePrice), d);
+  const int32_t depthFlag = roundedToInt(rounded(field(qf::kDepthFlag), d));
+  const bool relative = base.value != 0;
+  const bool noDepth = relative && depthFlag == 0;
+  char* const bytes = reinterpret_cast<char*>(record);
+  // An absolute line rounds as with a base of 0 units; a relative one needs its base in
+  // units for the quick path.
+  const bool quick = !relative || base.exact;
+  const int64_t baseUnits = relative ? base.units : 0;
+  for (const PriceField& p : kPriceFields) {
+    if (p.depth && noDepth) continue;  // stays 0 from the clearing above
+    const Field f = field(p.field);
+    double value;
+    if (!quick || !quickPrice(f, d, baseUnits, &value))
+      value = relative ? roundedOffset(base, f, d) : rounded(f, d);
+    std::memcpy(bytes + p.offset, &value, sizeof value);
+  }
+
+  record->number80 = toInt(field(qf::kVolume));
+  record->value72 = rounded(field(qf::kTurnover), 2);
+  splitVolumes(field(qf::kBidVolume), &record->bidVolume, &record->comboBidVolume);
+  splitVolumes(field(qf::kAskVolume), &record->askVolume, &record->comboAskVolume);
+  record->number84 = toInt(field(qf::kOpenInterest));
+  record->zero136 = 0;
+
+  for (int i = 0; i < 3; ++i) {
+    record->depth[i].bidVolume = toInt(field(qf::bidVolume(i)));
+    record->depth[i].askVolume = toInt(field(qf::askVolume(i)));
+  }
+  record->level5BidVolume = toInt(field(qf::bidVolume(3)));
+  record->level5AskVolume = toInt(field(qf::askVolume(3)));
+}
+
 }  // namespace
 
 int decodeQuote(BusEntry bus, const char* line, Quote* record) {
   std::memset(record, 0, sizeof *record);
   const requests::LineFields q(line);
-  copyText(q, qf::kExchangeCode, record->exchange, sizeof record->exchange);
-  copyText(q, qf::kContract, record->code, sizeof record->code);
-  copyText(q, qf::kName, record->name, sizeof record->name);
-
-  const int d = localdata::priceDecimals(bus, record->code);
-  const BasePrice base = basePrice(q[qf::kBasePrice], d);
-  const int32_t depthFlag = roundedToInt(rounded(q[qf::kDepthFlag], d));
-  const bool relative = base.value != 0;
-  auto price = [&](int n) {
-    return relative ? roundedOffset(base, q[n], d) : rounded(q[n], d);
-  };
-  auto depthPrice = [&](int n) { return !relative || depthFlag != 0 ? price(n) : 0.0; };
-
-  record->price88 = price(qf::kPreSettlement);
-  record->price96 = price(qf::kPreClose);
-  record->highestPrice = price(qf::kHighest);
-  record->lowestPrice = price(qf::kLowest);
-  record->lastPrice = price(qf::kLast);
-  record->bidPrice = price(qf::kBid);
-  record->askPrice = price(qf::kAsk);
-  record->price128 = price(qf::kSettlement);
-  record->price120 = price(qf::kAverage);
-  record->price144 = price(qf::kUpperLimit);
-  record->price152 = price(qf::kLowerLimit);
-
-  record->number80 = toInt(q[qf::kVolume]);
-  record->value72 = rounded(q[qf::kTurnover], 2);
-  splitVolumes(q[qf::kBidVolume], &record->bidVolume, &record->comboBidVolume);
-  splitVolumes(q[qf::kAskVolume], &record->askVolume, &record->comboAskVolume);
-  record->number84 = toInt(q[qf::kOpenInterest]);
-  record->zero136 = 0;
-
-  for (int i = 0; i < 3; ++i) {
-    localdata::DepthLevel& level = record->depth[i];
-    level.bidPrice = depthPrice(qf::bidPrice(i));
-    level.bidVolume = toInt(q[qf::bidVolume(i)]);
-    level.askPrice = depthPrice(qf::askPrice(i));
-    level.askVolume = toInt(q[qf::askVolume(i)]);
+  // A whole quote line (nearly every one) has every field: they are read unchecked.
+  if (q.count() >= qf::kLastField) {
+    decodeFields(bus, [&q](int n) { return q.known(n); }, record);
+  } else {
+    decodeFields(bus, [&q](int n) { return q[n]; }, record);
   }
-  record->level5BidPrice = depthPrice(qf::bidPrice(3));
-  record->level5BidVolume = toInt(q[qf::bidVolume(3)]);
-  record->level5AskPrice = depthPrice(qf::askPrice(3));
-  record->level5AskVolume = toInt(q[qf::askVolume(3)]);
   return 1;
 }
 

@@ -52,25 +52,32 @@ void copyField(const char* text, int length, char* out, int outLen) {
 }
 
 LineFields::LineFields(const char* line) {
+  ends_[0] = -1;
   if (line == nullptr) return;
+  line_ = line;
   const int length = lineLength(line);
   // Quote lines are decoded by the thousand and this scan is much of it: the separators
-  // are found sixteen bytes at a time (eight without SSE2), and the fields are counted in
-  // locals, which the stores into fields_ would otherwise make the compiler reload.
+  // are found sixteen bytes at a time (eight without SSE2), each one costs a single
+  // store of its offset, and the count is checked once per block (the table has room
+  // for the block that passes kMaxFields).
+  int* const ends = ends_;
   int count = 0;
-  int begin = 0;
   int i = 0;
-  auto endField = [&](int at) {
-    fields_[++count] = FieldSpan{line + begin, at - begin};
-    begin = at + 1;
-  };
 #if defined(__SSE2__)
   const __m128i separators = _mm_set1_epi8(kSeparator);
+  // Thirty-two bytes a step while the line has them, then sixteen.
+  for (; i + 32 <= length && count < kMaxFields; i += 32) {
+    const __m128i low = _mm_loadu_si128(reinterpret_cast<const __m128i*>(line + i));
+    const __m128i high = _mm_loadu_si128(reinterpret_cast<const __m128i*>(line + i + 16));
+    uint32_t hits = static_cast<uint32_t>(_mm_movemask_epi8(_mm_cmpeq_epi8(low, separators))) |
+                    static_cast<uint32_t>(_mm_movemask_epi8(_mm_cmpeq_epi8(high, separators))) << 16;
+    for (; hits != 0; hits &= hits - 1) ends[++count] = i + __builtin_ctz(hits);
+  }
   for (; i + 16 <= length && count < kMaxFields; i += 16) {
     const __m128i bytes = _mm_loadu_si128(reinterpret_cast<const __m128i*>(line + i));
     for (unsigned hits = static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi8(bytes, separators)));
-         hits != 0 && count < kMaxFields; hits &= hits - 1) {
-      endField(i + __builtin_ctz(hits));
+         hits != 0; hits &= hits - 1) {
+      ends[++count] = i + __builtin_ctz(hits);
     }
   }
 #endif
@@ -81,15 +88,14 @@ LineFields::LineFields(const char* line) {
     uint64_t word;
     std::memcpy(&word, line + i, sizeof word);
     const uint64_t x = word ^ (kOnes * static_cast<unsigned char>(kSeparator));
-    for (uint64_t hits = ~(((x & kLow7) + kLow7) | x) & ~kLow7; hits != 0 && count < kMaxFields;
-         hits &= hits - 1) {
-      endField(i + (__builtin_ctzll(hits) >> 3));
+    for (uint64_t hits = ~(((x & kLow7) + kLow7) | x) & ~kLow7; hits != 0; hits &= hits - 1) {
+      ends[++count] = i + (__builtin_ctzll(hits) >> 3);
     }
   }
   for (; i < length && count < kMaxFields; ++i) {
-    if (line[i] == kSeparator) endField(i);
+    if (line[i] == kSeparator) ends[++count] = i;
   }
-  count_ = count;
+  count_ = count < kMaxFields ? count : kMaxFields;
 }
 
 bool field(const char* line, int n, char* out, int outLen) {

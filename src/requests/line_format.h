@@ -55,11 +55,26 @@ class LineFields {
 
   int count() const { return count_; }
   // Field n (1-based); empty when the line does not have it.
-  FieldSpan operator[](int n) const { return n >= 1 && n <= count_ ? fields_[n] : FieldSpan(); }
+  FieldSpan operator[](int n) const {
+    if (n < 1 || n > count_) return FieldSpan();
+    const int begin = ends_[n - 1] + 1;
+    return FieldSpan{line_ + begin, ends_[n] - begin};
+  }
+  // Field n of a line known to have it (1 <= n <= count()).
+  FieldSpan known(int n) const {
+    const int begin = ends_[n - 1] + 1;
+    return FieldSpan{line_ + begin, ends_[n] - begin};
+  }
 
  private:
-  FieldSpan fields_[kMaxFields + 1];  // only 1..count_ are set
+  // Only where each separator is (a table of offsets, not spans): the scan stores one
+  // number per field. ends_[0] is -1, so that field n starts at ends_[n - 1] + 1. The
+  // scan checks the count once per block of up to 32 bytes, so the table has room for
+  // one block's separators past kMaxFields; count_ never counts them.
+  static constexpr int kBlockRoom = 32;
+  const char* line_ = "";
   int count_ = 0;
+  int ends_[kMaxFields + 1 + kBlockRoom];
 };
 
 // Locates field n: start offset and length inside the line (bounded as lineLength).

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstdint>
 #include <cstring>
 #include <functional>
 #include <string>
@@ -329,6 +330,54 @@ TEST_F(FieldTableTest, RemoveAllFreesEverything) {
   EXPECT_EQ(table.GetFirstField(), nullptr);
   EXPECT_EQ(table.AddField("new", 33, 2, 0), 0);
   EXPECT_EQ(table.GetField(0)->offset, 0);
+}
+
+// A record may come with its extra-data block in its own room: the block is zero-filled
+// and distinct for every record whatever the mix of records with and without one, the
+// record's data stays its own, a replaced block is a separate one, and removing the
+// records frees every block (a block made in the record's room is never freed alone).
+TEST_F(FieldTableTest, ExtraDataMadeWithTheRecord) {
+  {
+    CxFieldTable table;
+    table.AddField("a", 33, 5, 0);  // an odd data size: the extra block is still aligned
+    const int fieldsLive = CountingMemory::live;
+    std::vector<char*> extras;
+    for (int i = 0; i < 3000; ++i) {
+      const bool withExtra = i % 3 != 1;
+      ASSERT_EQ(table.AddRecord(true, withExtra ? 24 : 0), i);
+      table.SetData(i, 0, std::to_string(10000 + i).c_str());
+      auto* extra = static_cast<char*>(table.GetRecordExtra(i));
+      if (!withExtra) {
+        ASSERT_EQ(extra, nullptr) << i;
+        continue;
+      }
+      ASSERT_NE(extra, nullptr) << i;
+      ASSERT_EQ(reinterpret_cast<std::uintptr_t>(extra) % alignof(double), 0u) << i;
+      ASSERT_EQ(std::string(extra, 24), std::string(24, '\0')) << i;
+      std::memset(extra, 'A' + i % 26, 24);
+      extras.push_back(extra);
+    }
+    std::vector<char*> sorted = extras;
+    std::sort(sorted.begin(), sorted.end());
+    for (std::size_t i = 1; i < sorted.size(); ++i) ASSERT_GE(sorted[i] - sorted[i - 1], 24);
+    for (int i = 0; i < 3000; ++i) {
+      ASSERT_EQ(Get(table, i, 0), std::to_string(10000 + i).substr(0, 5)) << i;
+      if (i % 3 != 1) {
+        ASSERT_EQ(std::string(static_cast<char*>(table.GetRecordExtra(i)), 24),
+                  std::string(24, static_cast<char>('A' + i % 26)))
+            << i;
+      }
+    }
+    const int live = CountingMemory::live;
+    auto* replaced = static_cast<char*>(table.SetRecordExtra(0, 100));
+    EXPECT_EQ(CountingMemory::live, live + 1) << "the block in the record's room is not freed";
+    EXPECT_EQ(std::string(replaced, 100), std::string(100, '\0'));
+    EXPECT_EQ(Get(table, 0, 0), "10000");
+    EXPECT_EQ(std::string(static_cast<char*>(table.GetRecordExtra(2)), 24), std::string(24, 'C'));
+    table.RemoveAllRecords();
+    EXPECT_EQ(CountingMemory::live, fieldsLive);
+  }
+  EXPECT_EQ(CountingMemory::live, 0);
 }
 
 }  // namespace

@@ -257,6 +257,50 @@ TEST_F(QuotePushTest, PricesRoundExactlyAsTheCodeTablesDo) {
   }
 }
 
+// The same for many more texts of the forms prices take and a few they should not: whole
+// parts from 0 to past nine digits, fractions from none to nine digits (halves, values
+// just off a half, many nines), signs, absolute and relative to bases of either sign and
+// a base that itself rounds; every price field of the record, depth levels included.
+TEST_F(QuotePushTest, PriceTextsOfEveryShapeRoundAsTheCodeTablesDo) {
+  const char* wholes[] = {"", "0", "1", "9", "12", "3499", "3500", "99999", "999999999", "1234567890"};
+  const char* fractions[] = {"",     ".",     ".0",      ".5",        ".25",       ".05",
+                             ".45",  ".50",   ".995",    ".4999999",  ".5000001",  ".99999999",
+                             ".125", ".0001", ".00000001", ".123456789", ".55",     ".15"};
+  std::vector<std::string> texts;
+  for (const char* sign : {"", "-", "+"})
+    for (const char* whole : wholes)
+      for (const char* fraction : fractions) texts.push_back(std::string(sign) + whole + fraction);
+  texts.push_back("3.5x");
+  texts.push_back("2.5e1");
+  const int priceFields[] = {QF::kPreSettlement, QF::kHighest, QF::kBid, QF::kLowerLimit,
+                             QF::bidPrice(0), QF::askPrice(3)};
+  for (const char* code : {"a0901", "b01", "zz"}) {  // 1, 2 and 0 decimals
+    const int d = localdata::decimalsOf(localdata::priceTick(bus, code), 8);
+    for (const char* baseText : {"", "3500", "-3500", "2.5", "1000000001"}) {
+      const double base = localdata::roundTo(baseText, d);
+      for (std::size_t t = 0; t < texts.size(); ++t) {
+        const std::string& text = texts[t];
+        const int field = priceFields[t % (sizeof priceFields / sizeof priceFields[0])];
+        const Quote q = Decode(Line({{QF::kContract, code}, {field, text}, {QF::kBasePrice, baseText},
+                                     {QF::kDepthFlag, "1"}}));
+        const double wanted = base != 0 ? localdata::roundOffset(base, text.c_str(), d)
+                                        : localdata::roundTo(text.c_str(), d);
+        double got = 0;
+        switch (field) {
+          case QF::kPreSettlement: got = q.price88; break;
+          case QF::kHighest: got = q.highestPrice; break;
+          case QF::kBid: got = q.bidPrice; break;
+          case QF::kLowerLimit: got = q.price152; break;
+          case QF::bidPrice(0): got = q.depth[0].bidPrice; break;
+          default: got = q.level5AskPrice; break;
+        }
+        ASSERT_EQ(std::memcmp(&got, &wanted, sizeof got), 0)
+            << code << " base \"" << baseText << "\" text \"" << text << "\": " << got << " != " << wanted;
+      }
+    }
+  }
+}
+
 // Counts and volumes are read as strtoll reads the field text (white space, sign,
 // digits, anything else ends the number), clamped to 32 bits; the part after the first
 // comma of a volume field likewise.

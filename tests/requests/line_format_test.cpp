@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
 #include <memory>
 #include <string>
@@ -108,3 +109,53 @@ TEST(StatusLine, NumbersFromFields) {
 }
 
 }  // namespace
+
+// LineFields finds what locateField finds, field by field, for lines of every length the
+// scan steps through (single bytes, words, 16 and 32 bytes), separators packed densely
+// (more than the 64 fields it keeps, all within one step), a last field without its
+// separator, escapes, and a slot without a terminator.
+TEST(LineFields, AgreeWithLocateField) {
+  std::string seventy;
+  for (int n = 1; n <= 70; ++n) seventy += "f" + std::to_string(n) + "|";
+  std::string long1023(1023, 'x');
+  for (std::size_t i = 5; i < long1023.size(); i += 37) long1023[i] = '|';
+  const std::string lines[] = {"",
+                               "|",
+                               "a",
+                               "a|b",
+                               "a|b|",
+                               "abcdefg|",
+                               "abcdefghijklmno|p|",
+                               "0123456789abcdef0123456789abcde|x|yy|",
+                               std::string(200, '|'),
+                               std::string(31, '|') + "a" + std::string(40, '|'),
+                               seventy,
+                               "P|8001|7|15001|20260105|\x01|x\x01y|" + std::string(40, 'z') + "|",
+                               long1023};
+  for (const std::string& line : lines) {
+    SCOPED_TRACE(line.substr(0, 60));
+    const requests::LineFields fields(line.c_str());
+    int located = 0;
+    for (int n = -1; n <= 72; ++n) {
+      int start = 0;
+      int length = 0;
+      const bool found = requests::locateField(line.c_str(), n, &start, &length);
+      if (found) located = n;
+      const requests::FieldSpan span = fields[n];
+      if (found && n <= requests::LineFields::kMaxFields) {
+        ASSERT_EQ(span.begin, line.c_str() + start) << n;
+        ASSERT_EQ(span.length, length) << n;
+      } else {
+        ASSERT_EQ(span.length, 0) << n;
+      }
+    }
+    EXPECT_EQ(fields.count(), std::min(located, requests::LineFields::kMaxFields));
+  }
+  // A slot of 1024 bytes without a terminator is read up to its 1023rd byte.
+  std::unique_ptr<char[]> slot(new char[1024]);
+  std::memset(slot.get(), '|', 1024);
+  const requests::LineFields packed(slot.get());
+  EXPECT_EQ(packed.count(), requests::LineFields::kMaxFields);
+  EXPECT_EQ(packed[64].begin, slot.get() + 63);
+  EXPECT_EQ(packed[64].length, 0);
+}

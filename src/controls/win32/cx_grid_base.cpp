@@ -316,12 +316,13 @@ int CxGridBase::GetColumnX(int column) const {
 // ---- Rows and cells -----------------------------------------------------------------------
 
 int CxGridBase::AddRow(int itemData, BOOL append) {
-  const int row = table_.AddRecord(append != FALSE);
-  auto* extra = static_cast<CxGridRowExtra*>(table_.SetRecordExtra(
-      row, static_cast<std::int32_t>(sizeof(CxGridRowExtra) + sizeof(CxGridCell) * columnCount_)));
-  if (extra == nullptr) throw CxException(0, cx_texts::kSetExtraNoMemory);
+  // The row's block comes with its record, in one allocation.
+  const int row = table_.AddRecord(
+      append != FALSE,
+      static_cast<std::int32_t>(sizeof(CxGridRowExtra) + sizeof(CxGridCell) * kCxGridRowFirstCells));
+  auto* extra = static_cast<CxGridRowExtra*>(table_.GetRecordExtra(row));
   extra->itemData = itemData;
-  extra->cellCapacity = columnCount_;
+  extra->cellCapacity = kCxGridRowFirstCells;
   UpdateScrollBars();
   if (!append) {
     // Everything that names records by number follows them one place down.
@@ -341,6 +342,7 @@ void CxGridBase::DeleteAllRows() {
   EndEdit();
   HideCellTip();
   table_.RemoveAllRecords();
+  cellFonts_.clear();  // no cell names one any more
   currentRow_ = -1;
   selFirst_ = selLast_ = -1;
   const bool topChanged = topRow_ != 0;
@@ -371,7 +373,10 @@ CxGridCell* CxGridBase::FindCell(int row, int key, bool create) {
     const std::size_t used = sizeof(CxGridRowExtra) + sizeof(CxGridCell) * extra->cellCount;
     std::vector<char> saved(reinterpret_cast<const char*>(extra),
                             reinterpret_cast<const char*>(extra) + used);
-    const int capacity = std::max(extra->cellCount + 1, columnCount_);
+    // Doubled up to the column count, so that a row whose every cell gets attributes
+    // grows its block a few times at most.
+    const int capacity = std::max(extra->cellCount + 1,
+                                  std::min(2 * extra->cellCount, std::max(columnCount_, 2)));
     extra = static_cast<CxGridRowExtra*>(table_.SetRecordExtra(
         row, static_cast<std::int32_t>(sizeof(CxGridRowExtra) + sizeof(CxGridCell) * capacity)));
     if (extra == nullptr) throw CxException(0, cx_texts::kSetExtraNoMemory);
@@ -416,7 +421,9 @@ BOOL CxGridBase::SetCellText(int row, int key, const char* text, int kind) {
   const std::size_t length = text != nullptr ? strnlen(text, width) : 0;
   if (length > 0) std::memcpy(data, text, length);
   std::memset(data + length, 0, width - length);
-  CxGridCell* cell = FindCell(row, key, true);
+  // A plain text cell needs no entry: only a cell with attributes gets one (a missing
+  // entry reads as plain text), which keeps a row of plain texts small.
+  CxGridCell* cell = FindCell(row, key, kind != kCxCellText);
   if (cell != nullptr) cell->kind = kind;
   RepaintCell(row, key);
   return TRUE;
@@ -462,8 +469,27 @@ BOOL CxGridBase::SetCellColours(int row, int key, COLORREF back, COLORREF text) 
 }
 
 BOOL CxGridBase::SetCellFont(int row, int key, const LOGFONTA* font) {
-  return ChangeCell(row, key, [font](CxGridCell& cell) { cell.font = font != nullptr ? *font : LOGFONTA{}; });
+  CxGridCell* cell = FindCell(row, key, true);
+  if (cell == nullptr) return FALSE;
+  cell->font = font != nullptr && font->lfHeight != 0 ? CellFontNumber(*font) : 0;
+  RepaintCell(row, key);
+  return TRUE;
 }
+
+std::int32_t CxGridBase::CellFontNumber(const LOGFONTA& font) {
+  for (std::size_t i = 0; i < cellFonts_.size(); ++i)
+    if (std::memcmp(&cellFonts_[i], &font, sizeof font) == 0) return static_cast<std::int32_t>(i + 1);
+  cellFonts_.push_back(font);
+  return static_cast<std::int32_t>(cellFonts_.size());
+}
+
+const LOGFONTA* CxGridBase::CellFont(const CxGridCell* cell) const {
+  if (cell == nullptr || cell->font <= 0 || cell->font > static_cast<std::int32_t>(cellFonts_.size()))
+    return nullptr;
+  return &cellFonts_[static_cast<std::size_t>(cell->font - 1)];
+}
+
+const LOGFONTA* CxGridBase::GetCellFont(int row, int key) const { return CellFont(GetCell(row, key)); }
 
 BOOL CxGridBase::SetCellValue(int row, int key, int value) {
   return ChangeCell(row, key, [value](CxGridCell& cell) { cell.value = value; });
@@ -572,6 +598,8 @@ RECT CxGridBase::ClientRect() const {
   if (clientOf_ != hwnd_ || hwnd_ == nullptr) {
     client_ = RECT{0, 0, 0, 0};
     if (hwnd_ != nullptr) ::GetClientRect(hwnd_, &client_);
+    barWidth_ = ::GetSystemMetrics(SM_CXVSCROLL);
+    barHeight_ = ::GetSystemMetrics(SM_CYHSCROLL);
     clientOf_ = hwnd_;
   }
   return client_;
@@ -828,7 +856,7 @@ int CxGridBase::GetFitWidth(int column) const {
       width = rowHeight + (longest * headerFontHeight + 1) / 2 + 6;
     } else {
       fw::Font own;
-      if (cell != nullptr && cell->font.lfHeight != 0) own.Reset(::CreateFontIndirectA(&cell->font));
+      if (const LOGFONTA* font = CellFont(cell)) own.Reset(::CreateFontIndirectA(font));
       fw::SelectGuard select(dc, own ? own.Get() : cellFont.Get());
       ::GetTextExtentPoint32A(dc, text, length, &size);
       width = size.cx + 6;
@@ -851,8 +879,9 @@ void CxGridBase::UpdateScrollBars() {
   for (int i = 0; i < columnCount_; ++i) needWidth += GetColumnWidth(i);
   const long long needHeight = client.top + settings_.headerHeight +
                                static_cast<long long>(GetRecordCount()) * settings_.rowHeight;
-  const int barWidth = ::GetSystemMetrics(SM_CXVSCROLL);
-  const int barHeight = ::GetSystemMetrics(SM_CYHSCROLL);
+  // Read with the client rectangle (AddRow comes here for every row).
+  const int barWidth = barWidth_;
+  const int barHeight = barHeight_;
   int availWidth = client.right + ((scrollFlags_ & 2) ? barWidth : 0);
   int availHeight = client.bottom + ((scrollFlags_ & 1) ? barHeight : 0);
 
@@ -1117,7 +1146,7 @@ BOOL CxGridBase::EditCell(int row, int column) {
   const char* data = table_.GetFieldData(row, key);
   const int width = table_.GetFieldWidth(key);
   const std::string text(data, strnlen(data, static_cast<std::size_t>(width)));
-  const LOGFONTA& font = cell->font.lfHeight != 0 ? cell->font : settings_.cellFont;
+  const LOGFONTA& font = CellFont(cell) != nullptr ? *CellFont(cell) : settings_.cellFont;
   const DWORD style = static_cast<DWORD>(cell->value);
   cell->state = 1;  // before the editor takes the focus: the cell is not drawn under it
   editor_ = CxGridEditor::Open(hwnd_, row, key, rect, style, ::CreateFontIndirectA(&font),
@@ -1545,11 +1574,11 @@ void CxGridBase::PaintCell(HDC dc, int displayRow, int column, const RECT& rect)
     default: {
       fw::Font own;
       HFONT font = gridFont;
-      if (cell != nullptr && cell->font.lfHeight != 0) {
+      if (const LOGFONTA* cellFont = CellFont(cell)) {
         if (paint_ != nullptr) {
-          font = paint_->Own(cell->font);
+          font = paint_->Own(*cellFont);
         } else {
-          own.Reset(::CreateFontIndirectA(&cell->font));
+          own.Reset(::CreateFontIndirectA(cellFont));
           font = own.Get();
         }
       }
@@ -1587,8 +1616,10 @@ void CxGridBase::OnDestroy() {
 
 LRESULT CxGridBase::WindowProc(UINT message, WPARAM wParam, LPARAM lParam) {
   // Every change of the client area passes here first.
+  // So does a change of the system's scroll bar sizes, which are read with it.
   if (message == WM_NCCALCSIZE || message == WM_SIZE || message == WM_WINDOWPOSCHANGED ||
-      message == WM_STYLECHANGED || message == WM_NCDESTROY) {
+      message == WM_STYLECHANGED || message == WM_NCDESTROY || message == WM_SETTINGCHANGE ||
+      message == WM_THEMECHANGED) {
     clientOf_ = nullptr;
   }
   switch (message) {

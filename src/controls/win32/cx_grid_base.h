@@ -22,6 +22,7 @@
 #include <climits>
 #include <cstddef>
 #include <cstdint>
+#include <vector>
 
 #include "bus/bus_types.h"
 #include "controls/cx_field_table.h"
@@ -101,16 +102,20 @@ struct CxGridColumn {
   std::int32_t decimals;
 };
 
-// One cell's attributes, kept in its row's extra block.
+// One cell's attributes, kept in its row's extra block. A cell without an entry is a
+// plain text cell in the grid's colours and font.
 struct CxGridCell {
   std::int32_t key;
   std::int32_t kind;
   COLORREF back;          // or kCxGridDefaultColor
   COLORREF text;          // or kCxGridDefaultColor
-  LOGFONTA font;          // lfHeight 0: the grid's cell font
+  std::int32_t font;      // 0: the grid's cell font; n: entry n of the grid's own cell fonts
   std::int32_t value;     // check state, image number, or the editor's edit styles
   std::int32_t state;     // editable: 1 while its editor is open; choice: the chosen line
 };
+
+// Cell entries a new row's block has room for; a row with more grows its block.
+constexpr std::int32_t kCxGridRowFirstCells = 2;
 
 // A row's extra block: this header, then capacity cell entries (count of them used).
 struct CxGridRowExtra {
@@ -251,7 +256,11 @@ class CxGridBase : public fw::Window {
   // the cell when it is on screen; FALSE for a missing row or key.
   BOOL SetCellKind(int row, int key, int kind);
   BOOL SetCellColours(int row, int key, COLORREF back, COLORREF text);
+  // A font with lfHeight 0 stands for the grid's font too. The grid keeps each distinct
+  // cell font once; cells name theirs by number.
   BOOL SetCellFont(int row, int key, const LOGFONTA* font);  // null: the grid's font
+  // The cell's own font, null when it shows in the grid's cell font.
+  const LOGFONTA* GetCellFont(int row, int key) const;
   BOOL SetCellValue(int row, int key, int value);
   BOOL SetCellState(int row, int key, int state);
   int GetCellValue(int row, int key) const;
@@ -363,14 +372,19 @@ class CxGridBase : public fw::Window {
   // The cell entry for key in row; with create a missing entry is appended (the row's
   // block grows when it is full). Null for a missing row or key.
   CxGridCell* FindCell(int row, int key, bool create);
+  // The font a cell entry names, null for the grid's cell font (and for no entry).
+  const LOGFONTA* CellFont(const CxGridCell* cell) const;
+  // The number cells name the font by (kept in cellFonts_ when new).
+  std::int32_t CellFontNumber(const LOGFONTA& font);
   // The x of the column's left edge and its width, false when not shown.
   bool ColumnSpan(int column, int* x, int* width) const;
   // Client rectangle of a data row's cell; false when the row or column is not on screen.
   bool DataCellRect(int row, int column, RECT* rect) const;
   bool IsRowOnScreen(int row) const;
   // The client rectangle, read from the window once and kept until the client area may
-  // change (WM_NCCALCSIZE, WM_SIZE, WM_WINDOWPOSCHANGED, a scroll bar shown or hidden):
-  // filling a grid asks for it for every cell.
+  // change (WM_NCCALCSIZE, WM_SIZE, WM_WINDOWPOSCHANGED, a scroll bar shown or hidden,
+  // a change of the system's settings), with the scroll bars' sizes: filling a grid asks
+  // for it for every cell.
   RECT ClientRect() const;
   // The pressed header column (button down over a header cell), or -1.
   int PressedHeaderColumn() const;
@@ -420,8 +434,13 @@ class CxGridBase : public fw::Window {
   // The cell's text as painted and measured: at most the field width, at most 1023 bytes.
   int ReadCellText(int row, int key, char* buffer) const;
 
+  // The distinct fonts cells were given (a cell's font n is entry n - 1): one copy per
+  // grid instead of one per cell. Emptied with the rows.
+  std::vector<LOGFONTA> cellFonts_;
   mutable RECT client_{0, 0, 0, 0};
   mutable HWND clientOf_ = nullptr;  // the window client_ was read from; null: read again
+  mutable int barWidth_ = 0;         // SM_CXVSCROLL and SM_CYHSCROLL, read with client_
+  mutable int barHeight_ = 0;
   PaintTools* paint_ = nullptr;  // fonts made for the paint in progress
   WPARAM thumbWParam_ = 0;       // the scroll message being handled
 };

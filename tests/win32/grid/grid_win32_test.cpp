@@ -641,6 +641,79 @@ TEST_F(GridSortTest, TheCurrentRowNumberStaysAndBecomesTheSelection) {
   EXPECT_EQ(grid_.GetSelectionLast(), 1);
 }
 
+// The grid keeps each distinct cell font once and cells name theirs: two cells with
+// different fonts keep theirs through a sort and when one of them is changed, cells with
+// the same font share it, a font of height 0 or none is the grid's font, and a row whose
+// every cell gets attributes grows past the room a new row has.
+TEST_F(GridSortTest, CellFontsFollowTheirCellsThroughSortAndChanges) {
+  LOGFONTA bold = grid_.Settings().cellFont;
+  bold.lfWeight = FW_BOLD;
+  LOGFONTA italic = grid_.Settings().cellFont;
+  italic.lfItalic = TRUE;
+  LOGFONTA zeroHeight = bold;
+  zeroHeight.lfHeight = 0;
+  auto rowOf = [&](const char* name) {
+    for (int r = 0; r < grid_.GetRecordCount(); ++r)
+      if (Text(grid_, r, 0) == name) return r;
+    return -1;
+  };
+  auto fontIs = [&](const char* name, int key, const LOGFONTA* wanted) {
+    const LOGFONTA* font = grid_.GetCellFont(rowOf(name), key);
+    if (wanted == nullptr) return font == nullptr;
+    return font != nullptr && std::memcmp(font, wanted, sizeof *wanted) == 0;
+  };
+  EXPECT_EQ(grid_.GetCell(rowOf("y"), 0), nullptr) << "a plain text cell has no entry";
+  ASSERT_TRUE(grid_.SetCellFont(rowOf("y"), 0, &bold));
+  ASSERT_TRUE(grid_.SetCellFont(rowOf("w"), 2, &italic));
+  ASSERT_TRUE(grid_.SetCellFont(rowOf("v"), 1, &bold));
+  ASSERT_TRUE(grid_.SetCellFont(rowOf("z"), 1, &zeroHeight));
+  EXPECT_FALSE(grid_.SetCellFont(9, 0, &bold));
+  EXPECT_EQ(grid_.GetCell(rowOf("y"), 0)->font, grid_.GetCell(rowOf("v"), 1)->font)
+      << "one copy of the bold font";
+  EXPECT_NE(grid_.GetCell(rowOf("y"), 0)->font, grid_.GetCell(rowOf("w"), 2)->font);
+  // Row "x": every cell gets colours and a font, more entries than a new row has room for.
+  for (int key = 0; key < 3; ++key) {
+    ASSERT_TRUE(grid_.SetCellColours(rowOf("x"), key, RGB(1, 2, key), RGB(3, 4, key)));
+    ASSERT_TRUE(grid_.SetCellFont(rowOf("x"), key, key == 1 ? &italic : &bold));
+  }
+
+  ASSERT_TRUE(grid_.SortByColumn(1));
+  ASSERT_EQ(Column(0), std::vector<std::string>({"v", "y", "w", "x", "z"}));
+  for (int pass = 0; pass < 2; ++pass) {
+    SCOPED_TRACE(pass == 0 ? "after the sort" : "after changing y's font");
+    EXPECT_TRUE(fontIs("y", 0, pass == 0 ? &bold : &italic));
+    EXPECT_TRUE(fontIs("w", 2, &italic));
+    EXPECT_TRUE(fontIs("v", 1, &bold));
+    EXPECT_TRUE(fontIs("z", 1, nullptr)) << "height 0 is the grid's font";
+    EXPECT_TRUE(fontIs("w", 0, nullptr));
+    for (int key = 0; key < 3; ++key) {
+      EXPECT_TRUE(fontIs("x", key, key == 1 ? &italic : &bold)) << key;
+      const CxGridCell* cell = grid_.GetCell(rowOf("x"), key);
+      ASSERT_NE(cell, nullptr);
+      EXPECT_EQ(cell->back, RGB(1, 2, key));
+      EXPECT_EQ(cell->text, RGB(3, 4, key));
+    }
+    ASSERT_TRUE(grid_.SetCellFont(rowOf("y"), 0, &italic));
+  }
+  ASSERT_TRUE(grid_.SetCellFont(rowOf("y"), 0, nullptr));
+  EXPECT_TRUE(fontIs("y", 0, nullptr));
+  EXPECT_TRUE(fontIs("v", 1, &bold));
+
+  // A check box cell keeps its entry when its text is set again as plain text.
+  ASSERT_TRUE(grid_.SetCellText(rowOf("z"), 2, "on", kCxCellCheckBox));
+  ASSERT_TRUE(grid_.SetCellValue(rowOf("z"), 2, 1));
+  ASSERT_TRUE(grid_.SetCellText(rowOf("z"), 2, "off"));
+  EXPECT_EQ(grid_.GetCellKind(rowOf("z"), 2), kCxCellText);
+  EXPECT_EQ(grid_.GetCellValue(rowOf("z"), 2), 1);
+
+  // Rows made after all rows were deleted start from the grid's font again.
+  grid_.DeleteAllRows();
+  Rows({{"n", "1", "1"}});
+  EXPECT_TRUE(fontIs("n", 0, nullptr));
+  ASSERT_TRUE(grid_.SetCellFont(0, 0, &italic));
+  EXPECT_TRUE(fontIs("n", 0, &italic));
+}
+
 TEST_F(GridTest, OneRecordIsNotSorted) {
   Make(300, 200, {{"a", 8, 100, 'C', 0, 0}});
   PlainRows(1);
