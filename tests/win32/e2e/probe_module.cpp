@@ -454,6 +454,13 @@ void KeyPress(WORD key) {
   ::SendInput(2, input, sizeof(INPUT));
 }
 
+// The window with the keyboard's focus on the user-interface thread.
+HWND UiFocus() {
+  GUITHREADINFO info{};
+  info.cbSize = sizeof info;
+  return ::GetGUIThreadInfo(g_uiThread, &info) ? info.hwndFocus : nullptr;
+}
+
 // Where the board shows the contract's ask price, on the screen (read on the UI thread).
 POINT g_askPoint{-1, -1};
 std::string g_askContract, g_askText;
@@ -504,11 +511,22 @@ void UserClicks(FILE* out, const Contract& contract, int rounds) {
     const int before = OrderRows();
     LARGE_INTEGER start, report;
     ::QueryPerformanceCounter(&start);
+    // A click that brought no ticket up is given again, as a user would.
+    auto ticketInFront = [&] {
+      return (ticket = ::FindWindowA(nullptr, "委托下单")) != nullptr && ::IsWindowVisible(ticket) &&
+             ::GetForegroundWindow() == ticket && UiFocus() == ::GetDlgItem(ticket, IDC_TICKET_VOLUME);
+    };
     MouseClickAt(g_askPoint);
-    if (!WaitFor([&] { return (ticket = ::FindWindowA(nullptr, "委托下单")) != nullptr && ::IsWindowVisible(ticket) &&
-                              ::GetForegroundWindow() == ticket; }, 10, 1)) {
-      std::fprintf(out, "user click %d: no ticket in front\n", i + 1);
-      break;
+    if (!WaitFor(ticketInFront, 10, 1)) {
+      std::fprintf(out, "user click %d: no ticket in front of %s, clicked again\n", i + 1,
+                   TextOf(::GetForegroundWindow()).c_str());
+      ::SetForegroundWindow(main);
+      OnUiThread(&FindAsk);
+      MouseClickAt(g_askPoint);
+      if (!WaitFor(ticketInFront, 10, 1)) {
+        std::fprintf(out, "user click %d: no ticket in front\n", i + 1);
+        break;
+      }
     }
     KeyPress(VK_RETURN);
     HWND box = nullptr;
@@ -562,6 +580,17 @@ void SelectAllKeys() {
     input[k].ki.dwFlags = (k == 1 || k == 4 || k == 5) ? KEYEVENTF_KEYUP : 0;
   }
   ::SendInput(6, input, sizeof(INPUT));
+}
+
+void ShiftTab() {
+  INPUT input[4] = {};
+  const WORD keys[4] = {VK_SHIFT, VK_TAB, VK_TAB, VK_SHIFT};
+  for (int k = 0; k < 4; ++k) {
+    input[k].type = INPUT_KEYBOARD;
+    input[k].ki.wVk = keys[k];
+    input[k].ki.dwFlags = k >= 2 ? KEYEVENTF_KEYUP : 0;
+  }
+  ::SendInput(4, input, sizeof(INPUT));
 }
 
 POINT CentreOf(HWND window) {
@@ -632,10 +661,18 @@ void UserCloses(FILE* out, const Contract& contract) {
   }
   std::fprintf(out, "user close ticket: sell %s lots, offset %d\n", TextOf(volume).c_str(),
                static_cast<int>(::SendMessageA(::GetDlgItem(ticket, IDC_TICKET_OFFSET), CB_GETCURSEL, 0, 0)));
+  // Keys only from here, as the ticket is made for: Shift+Tab from the volume to the price.
   HWND price = ::GetDlgItem(ticket, IDC_TICKET_PRICE);
-  MouseClickAt(CentreOf(price));
-  WaitFor([&] { return ::GetFocus() == price || ::GetForegroundWindow() == ticket; }, 5, 10);
-  ::Sleep(100);
+  WaitFor([&] { return UiFocus() == volume; }, 5, 10);
+  for (int i = 0; i < 4 && UiFocus() != price; ++i) {
+    ShiftTab();
+    WaitFor([&] { return UiFocus() == price; }, 2, 10);
+  }
+  if (UiFocus() != price) {
+    std::fprintf(out, "user close: the price never took the focus (foreground %s)\n",
+                 ::GetForegroundWindow() == ticket ? "the ticket" : TextOf(::GetForegroundWindow()).c_str());
+    return;
+  }
   SelectAllKeys();
   TypeText(contract.lowerLimit);
   WaitFor([&] { return TextOf(price) == contract.lowerLimit; }, 5, 10);
