@@ -300,11 +300,17 @@ void BoardWindow::AskForOrder(int row, int column) {
   items.Add(ask.code.c_str());
   items.Add(ask.direction.c_str());
   items.Add(ask.price.c_str());
+  ShowOrder(&items, ask.code + "|" + ask.direction + "|" + ask.price);
+}
+
+void BoardWindow::AskForTicket() { ShowOrder(nullptr, ""); }
+
+void BoardWindow::ShowOrder(ParamList* items, const std::string& what) {
   char err[1024] = "";
-  if (bus_(bus_name::kPopupOrder, "_ShowOrder", &items, nullptr, 0, err, sizeof err)) return;
+  if (bus_(bus_name::kPopupOrder, "_ShowOrder", items, nullptr, 0, err, sizeof err)) return;
   const std::string text = std::string("不能打开下单窗口：") + (err[0] ? err : "下单模块没有响应！");
   if (hintHook) hintHook(text);
-  if (logHook) logHook(1, "_ShowOrder " + ask.code + "|" + ask.direction + "|" + ask.price + "：" + text);
+  if (logHook) logHook(1, "_ShowOrder " + what + "：" + text);
 }
 
 localdata::GroupTable* BoardWindow::TableOf(bool combination) const {

@@ -65,6 +65,8 @@ class BoardWindow {
   void WantKind(int kind) { wantedKind_ = kind; }
   const std::vector<frame_board::Group>& Groups() const { return groups_; }
   HWND Grid() const { return grid_.Handle(); }
+  // The order ticket as it was left (the 下单 command, as F4); a refusal goes to the hint.
+  void AskForTicket();
 
   // A text for the order hint channel; a log line.
   std::function<void(const std::string& text)> hintHook;
@@ -80,6 +82,7 @@ class BoardWindow {
   void PaintCell(int row, int column);
   int DecimalsOf(const char* code) const;
   void AskForOrder(int row, int column);
+  void ShowOrder(ParamList* items, const std::string& what);
   void RunRowCommand(UINT command, int row, const std::vector<int>& targets);
   // The watch-list table a group of the board lives in.
   localdata::GroupTable* TableOf(bool combination) const;

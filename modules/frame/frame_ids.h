@@ -12,6 +12,7 @@ inline constexpr int kMarquee = 1010;      // "_SetScrollInfo"
 inline constexpr int kTradeStatus = 1020;  // "_SetConnectStatus" gateway 0
 inline constexpr int kQuoteStatus = 1021;  // "_SetConnectStatus" gateway 1
 inline constexpr int kTaskBarInfo = 1030;  // "_ShowTaskBarInfo"
+inline constexpr int kToolbar = 1040;      // 下单, 重新登录, 退出 under the marquee
 
 // Sent by the host after WM_QUIT: closes the main window.
 inline constexpr unsigned kCloseMainWindow = messages::window::kMainWindowQuit;

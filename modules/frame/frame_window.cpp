@@ -1,5 +1,7 @@
 #include "frame_window.h"
 
+#include <commctrl.h>
+
 #include <algorithm>
 #include <cstring>
 
@@ -20,6 +22,7 @@ constexpr int kCommandRecordSize = 796;
 
 constexpr int kLineHeight = 20;
 constexpr int kStatusHeight = 22;
+constexpr int kToolbarHeight = 26;
 constexpr int kHintColumns = 4;  // the eight hint lines: two rows of four above the status bar
 
 // The 行情 menu's group items: command kGroupCommandFirst + group index.
@@ -236,6 +239,7 @@ bool FrameWindow::Create(const std::string& title, const FrameColors& colors, HI
   hintBrush_ = ::CreateSolidBrush(colors_.hintBack);
   statusBrush_ = ::CreateSolidBrush(colors_.statusBack);
 
+  resources_ = resources;
   menu_ = resources != nullptr ? ::LoadMenuA(resources, MAKEINTRESOURCEA(IDR_FRAME_MENU)) : nullptr;
   quotes_.SetResources(resources);
   if (menu_ == nullptr) Log(1, "资源模块中没有主窗口菜单，主窗口不显示菜单栏。");
@@ -277,6 +281,7 @@ void FrameWindow::CreateControls() {
     ::SendMessageA(child, WM_SETFONT, reinterpret_cast<WPARAM>(font_), FALSE);
   };
   make(frame_ids::kMarqueeClass, frame_ids::kMarquee, 0);
+  CreateToolbar();
   for (int channel = 0; channel < frame_ids::kHintChannels; ++channel)
     make("STATIC", frame_ids::kHintFirst + channel, SS_LEFTNOWORDWRAP | SS_NOPREFIX | SS_CENTERIMAGE);
   // The connection indicators answer clicks (SS_NOTIFY).
@@ -297,6 +302,43 @@ void FrameWindow::CreateControls() {
   ::SetTimer(hwnd, BoardWindow::kTimerId, BoardWindow::kTimerMilliseconds, nullptr);
 }
 
+// Text buttons for the commands a trader wants at hand (the menu holds them too): 下单 (the
+// ticket, as F4), 重新登录, 退出. They send WM_COMMAND with their menu ids.
+void FrameWindow::CreateToolbar() {
+  INITCOMMONCONTROLSEX common{sizeof common, ICC_BAR_CLASSES};
+  ::InitCommonControlsEx(&common);
+  toolbar_ = ::CreateWindowExA(0, TOOLBARCLASSNAMEA, "",
+                               WS_CHILD | WS_VISIBLE | TBSTYLE_LIST | CCS_NORESIZE | CCS_NODIVIDER |
+                                   CCS_NOPARENTALIGN,
+                               0, 0, 10, 10, creating_, reinterpret_cast<HMENU>(static_cast<INT_PTR>(frame_ids::kToolbar)),
+                               instance_, nullptr);
+  if (toolbar_ == nullptr) {
+    Log(1, "创建工具栏失败。");
+    return;
+  }
+  ::SendMessageA(toolbar_, WM_SETFONT, reinterpret_cast<WPARAM>(font_), FALSE);
+  ::SendMessageA(toolbar_, TB_BUTTONSTRUCTSIZE, sizeof(TBBUTTON), 0);
+  ::SendMessageA(toolbar_, TB_SETBITMAPSIZE, 0, MAKELPARAM(0, 0));
+  char text[256] = "";
+  if (resources_ == nullptr || ::LoadStringA(resources_, IDS_FRAME_TOOLBAR, text, sizeof text) <= 0)
+    std::strcpy(text, "下单(F4)|重新登录|退出");
+  // The toolbar takes its texts as one list of terminated strings.
+  std::string list = text;
+  std::replace(list.begin(), list.end(), '|', '\0');
+  list.push_back('\0');
+  const LRESULT first = ::SendMessageA(toolbar_, TB_ADDSTRINGA, 0, reinterpret_cast<LPARAM>(list.c_str()));
+  const int commands[] = {ID_FRAME_ORDER, ID_FRAME_RELOGIN, ID_FRAME_EXIT};
+  TBBUTTON buttons[3] = {};
+  for (int i = 0; i < 3; ++i) {
+    buttons[i].iBitmap = I_IMAGENONE;
+    buttons[i].idCommand = commands[i];
+    buttons[i].fsState = TBSTATE_ENABLED;
+    buttons[i].fsStyle = BTNS_BUTTON | BTNS_AUTOSIZE;
+    buttons[i].iString = first + i;
+  }
+  ::SendMessageA(toolbar_, TB_ADDBUTTONSA, 3, reinterpret_cast<LPARAM>(buttons));
+}
+
 void FrameWindow::Layout(int width, int height) {
   HWND hwnd = creating_ ? creating_ : hwnd_.load();
   auto place = [&](int id, int x, int y, int w, int h) {
@@ -309,7 +351,9 @@ void FrameWindow::Layout(int width, int height) {
   for (int channel = 0; channel < frame_ids::kHintChannels; ++channel)
     place(frame_ids::kHintFirst + channel, 4 + (channel % kHintColumns) * columnWidth,
           hintTop + (channel / kHintColumns) * (kLineHeight + 2), columnWidth - 4, kLineHeight);
-  const int boardTop = kLineHeight + 4;
+  const int toolbar = toolbar_ != nullptr ? kToolbarHeight : 0;
+  if (toolbar_ != nullptr) ::MoveWindow(toolbar_, 0, kLineHeight + 2, width, kToolbarHeight, TRUE);
+  const int boardTop = kLineHeight + 4 + toolbar;
   const int space = std::max(hintTop - 2 - boardTop, 0);
   splitSpace_[0] = boardTop;
   splitSpace_[1] = boardTop + space;
@@ -419,9 +463,22 @@ LRESULT FrameWindow::OnMessage(UINT message, WPARAM wParam, LPARAM lParam) {
         return 0;
       }
       break;
-    case WM_NOTIFY:
-      if (quotes_.OnNotify(reinterpret_cast<const NMHDR*>(lParam))) return 0;
+    case WM_NOTIFY: {
+      const auto* header = reinterpret_cast<const NMHDR*>(lParam);
+      // The toolbar's class has no background of its own: it is painted in the button
+      // face before its buttons, else the window's black shows through their texts.
+      if (header != nullptr && header->hwndFrom == toolbar_ && toolbar_ != nullptr && header->code == NM_CUSTOMDRAW) {
+        const auto* draw = reinterpret_cast<const NMCUSTOMDRAW*>(lParam);
+        if (draw->dwDrawStage == CDDS_PREPAINT) {
+          RECT all{};
+          ::GetClientRect(toolbar_, &all);
+          ::FillRect(draw->hdc, &all, ::GetSysColorBrush(COLOR_BTNFACE));
+        }
+        return CDRF_DODEFAULT;
+      }
+      if (quotes_.OnNotify(header)) return 0;
       break;
+    }
     case WM_SETCURSOR:
       if (reinterpret_cast<HWND>(wParam) == hwnd && LOWORD(lParam) == HTCLIENT) {
         POINT at;
@@ -445,7 +502,9 @@ LRESULT FrameWindow::OnMessage(UINT message, WPARAM wParam, LPARAM lParam) {
       return 0;
     case WM_COMMAND:
       if (quotes_.OnCommand(wParam, lParam)) return 0;
-      if (lParam == 0 && HIWORD(wParam) == 0 && OnMenuCommand(LOWORD(wParam))) return 0;
+      if ((lParam == 0 || reinterpret_cast<HWND>(lParam) == toolbar_) && HIWORD(wParam) == 0 &&
+          OnMenuCommand(LOWORD(wParam)))
+        return 0;
       if (HIWORD(wParam) == STN_CLICKED &&
           (LOWORD(wParam) == frame_ids::kTradeStatus || LOWORD(wParam) == frame_ids::kQuoteStatus)) {
         if (indicatorClickHook) indicatorClickHook(LOWORD(wParam) == frame_ids::kTradeStatus ? 0 : 1);
@@ -468,6 +527,7 @@ LRESULT FrameWindow::OnMessage(UINT message, WPARAM wParam, LPARAM lParam) {
     case WM_NCDESTROY:
       menu_ = nullptr;  // destroyed with the window, as the query tabs are
       queryTabs_ = nullptr;
+      toolbar_ = nullptr;
       splitting_ = false;
       hwnd_.store(nullptr);
       object_.Detach();
@@ -485,6 +545,10 @@ LRESULT FrameWindow::OnMessage(UINT message, WPARAM wParam, LPARAM lParam) {
 bool FrameWindow::OnMenuCommand(int id) {
   HWND hwnd = hwnd_.load();
   switch (id) {
+    case ID_FRAME_ORDER:
+      Log(3, "菜单：下单。");
+      quotes_.AskForTicket();
+      return true;
     case ID_FRAME_RELOGIN:
       Log(3, "菜单：重新登录。");
       if (reloginHook) reloginHook();

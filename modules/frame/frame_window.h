@@ -86,6 +86,7 @@ class FrameWindow {
   LRESULT OnMessage(UINT message, WPARAM wParam, LPARAM lParam);
   bool RegisterClasses();
   void CreateControls();
+  void CreateToolbar();
   void Layout(int width, int height);
   void Log(int level, const std::string& text);
   LRESULT OnCopyData(const COPYDATASTRUCT* data);
@@ -115,6 +116,8 @@ class FrameWindow {
   std::string title_;
   BusEntry bus_;
   HWND queryTabs_ = nullptr;
+  HWND toolbar_ = nullptr;
+  HINSTANCE resources_ = nullptr;
   int queryHeight_ = 0;       // wanted height of the query tabs
   int splitSpace_[2] = {};    // top and bottom of the space the board and the tabs share
   bool splitting_ = false;    // the bar is being dragged

@@ -87,6 +87,10 @@
 #define IDC_BOARD_GROUP_HINT 5112     // why the name was refused
 #define IDC_BOARD_GROUP_LABEL 5113
 #define IDS_BOARD_DELETE_GROUP 5114   // the question before a group is deleted (its name)
+// The main window's 下单 command (menu and toolbar: the order ticket, as F4) and the
+// toolbar's button texts (下单, 重新登录, 退出, "|" between them).
+#define ID_FRAME_ORDER 5115
+#define IDS_FRAME_TOOLBAR 5116
 
 // The order ticket of the order-window module ("_PopupOrder"); the price and volume spins
 // are made at run time beside their edits.

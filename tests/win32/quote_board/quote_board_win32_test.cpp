@@ -464,6 +464,9 @@ TEST_F(QuoteBoardTest, ShowsTheGroupRecoloursAndFlashesChangesAndAsksForOrders) 
     std::vector<std::string> menu;
     bool settled = false, rise = false, fall = false, flashed = false, otherCellsStill = false;
     std::vector<std::string> orders;
+    int toolbarButtons = 0;
+    std::string toolbarOrder;
+    bool toolbarAboveBoard = false;
     SIZE large{};
   } seen;
 
@@ -560,6 +563,22 @@ TEST_F(QuoteBoardTest, ShowsTheGroupRecoloursAndFlashesChangesAndAsksForOrders) 
     WaitFor([&] { return Shot(ui).Has(Cell(0, frame_board::kAsk), RGB(192, 192, 192)); });
     Click(0, frame_board::kAsk);
     WaitFor([] { return Records().size() >= 4; });
+    // The toolbar's 下单 (the first of its three buttons, over the board): the ticket as it
+    // was left, without items, as F4.
+    HWND toolbar = ::GetDlgItem(Main(), frame_ids::kToolbar);
+    seen.toolbarButtons = static_cast<int>(::SendMessageA(toolbar, TB_BUTTONCOUNT, 0, 0));
+    char label[64] = "";
+    ::SendMessageA(toolbar, TB_GETBUTTONTEXTA, ID_FRAME_ORDER, reinterpret_cast<LPARAM>(label));
+    seen.toolbarOrder = label;
+    RECT button{}, bar{}, grid{};
+    ::SendMessageA(toolbar, TB_GETITEMRECT, 0, reinterpret_cast<LPARAM>(&button));
+    ::GetWindowRect(toolbar, &bar);
+    ::GetWindowRect(Grid(), &grid);
+    seen.toolbarAboveBoard = bar.bottom <= grid.top && button.right > button.left;
+    const LPARAM at = MAKELPARAM((button.left + button.right) / 2, (button.top + button.bottom) / 2);
+    ::PostMessageA(toolbar, WM_LBUTTONDOWN, MK_LBUTTON, at);
+    ::PostMessageA(toolbar, WM_LBUTTONUP, 0, at);
+    WaitFor([] { return Records().size() >= 5; });
     seen.orders = Records();
     ::PostMessageA(Main(), WM_COMMAND, ID_FRAME_EXIT, 0);  // the menu's 退出
   });
@@ -574,7 +593,11 @@ TEST_F(QuoteBoardTest, ShowsTheGroupRecoloursAndFlashesChangesAndAsksForOrders) 
   EXPECT_TRUE(seen.flashed) << "a changed cell flashes";
   EXPECT_TRUE(seen.otherCellsStill) << "the changed ask flashes too, unchanged cells do not";
   EXPECT_EQ(seen.orders, (std::vector<std::string>{"_ShowOrder|m2505|1|3021", "_ShowOrder|SR505|2|5771",
-                                                   "_ShowOrder|T2506|1|108.315", "_ShowOrder|SP m2505&m2509|1|-11"}));
+                                                   "_ShowOrder|T2506|1|108.315", "_ShowOrder|SP m2505&m2509|1|-11",
+                                                   "_ShowOrder"}));
+  EXPECT_EQ(seen.toolbarButtons, 3);
+  EXPECT_EQ(seen.toolbarOrder, "下单(F4)");
+  EXPECT_TRUE(seen.toolbarAboveBoard) << "the toolbar sits between the marquee and the board";
   EXPECT_EQ(seen.large.cx, 1920);
   EXPECT_EQ(seen.exchangeTable, (std::vector<std::string>{"m2505", "i2509", "y2505", "a2507"}));
   EXPECT_EQ(seen.combinationTable, (std::vector<std::string>{kCombination, "m2505", "m2509"}))
