@@ -503,7 +503,10 @@ void UserClicks(FILE* out, const Contract& contract, int rounds) {
   std::vector<double> shown;
   std::string lastOrder;
   for (int i = 0; i < rounds; ++i) {
+    // The user looks back at the board before clicking: the main window in front, settled.
     ::SetForegroundWindow(main);
+    WaitFor([&] { return ::GetForegroundWindow() == main; }, 5, 10);
+    ::Sleep(300);
     if (!OnUiThread(&FindAsk) || g_askPoint.x < 0 || g_askText.empty()) {
       std::fprintf(out, "user click: no ask price of %s on the board\n", contract.code.c_str());
       break;
@@ -627,6 +630,8 @@ void UserCloses(FILE* out, const Contract& contract) {
   g_positionContract = contract.code;
   const int held = LongPosition(contract.code);
   ::SetForegroundWindow(MainWindow());
+  WaitFor([&] { return ::GetForegroundWindow() == MainWindow(); }, 5, 10);
+  ::Sleep(300);
   if (g_tabs == nullptr || !OnUiThread(&FindPositionRow) || g_positionsTabPoint.x < 0) {
     std::fprintf(out, "user close: no positions tab\n");
     return;
@@ -645,13 +650,19 @@ void UserCloses(FILE* out, const Contract& contract) {
   HWND ticket = nullptr;
   HWND direction = nullptr, volume = nullptr;
   const std::string lots = std::to_string(held);
-  if (!WaitFor([&] {
-        ticket = ::FindWindowA(nullptr, "委托下单");
-        direction = ::GetDlgItem(ticket, IDC_TICKET_DIRECTION);
-        volume = ::GetDlgItem(ticket, IDC_TICKET_VOLUME);
-        return ticket != nullptr && ::GetForegroundWindow() == ticket &&
-               ::SendMessageA(direction, CB_GETCURSEL, 0, 0) == 1 && TextOf(volume) == lots;
-      }, 10, 10)) {
+  auto filledInFront = [&] {
+    ticket = ::FindWindowA(nullptr, "委托下单");
+    direction = ::GetDlgItem(ticket, IDC_TICKET_DIRECTION);
+    volume = ::GetDlgItem(ticket, IDC_TICKET_VOLUME);
+    return ticket != nullptr && ::GetForegroundWindow() == ticket &&
+           ::SendMessageA(direction, CB_GETCURSEL, 0, 0) == 1 && TextOf(volume) == lots;
+  };
+  if (!WaitFor(filledInFront, 10, 10)) {  // a click that brought nothing up is given again
+    ::SetForegroundWindow(MainWindow());
+    ::Sleep(300);
+    MouseClickAt(CentreOf(close));
+  }
+  if (!WaitFor(filledInFront, 10, 10)) {
     std::fprintf(out, "user close: no ticket filled to sell %s lots (ticket %s%s, direction %d, volume %s; tabs: %s)\n",
                  lots.c_str(), ticket != nullptr ? "open" : "none",
                  ticket != nullptr && ::GetForegroundWindow() == ticket ? " in front" : "",
