@@ -1,6 +1,7 @@
 #include "modules/login/login_window.h"
 
 #include "modules/resources/resource_ids.h"
+#include "framework/texts.h"
 
 FW_IMPLEMENT_RUNTIME_CLASS(CLoginDlg, CxDialog)
 
@@ -23,11 +24,7 @@ int IniNumber(const std::string& file, const std::string& section, const char* k
   return static_cast<int>(::GetPrivateProfileIntA(section.c_str(), key, fallback, file.c_str()));
 }
 
-std::string WindowTextOf(HWND window) {
-  char text[kTextBytes] = "";
-  ::GetWindowTextA(window, text, sizeof text);
-  return text;
-}
+using fw::WindowTextOf;
 
 }  // namespace
 

@@ -4,21 +4,17 @@
 
 #include "framework/application.h"
 #include "modules/resources/resource_ids.h"
+#include "framework/texts.h"
 
 FW_IMPLEMENT_RUNTIME_CLASS(CTicketNumberEdit, CxEdit)
 FW_IMPLEMENT_RUNTIME_CLASS(CTicketDlg, CxDialog)
 
 namespace {
 
-constexpr int kTextBytes = 260;
 // A price's integer digits when the day's limits are unknown.
 constexpr double kNoLimitMaximum = 99999999.0;
 
-std::string WindowTextOf(HWND window) {
-  char text[kTextBytes] = "";
-  ::GetWindowTextA(window, text, sizeof text);
-  return text;
-}
+using fw::WindowTextOf;
 
 std::string Formatted(const std::string& format, const std::string& a, const std::string& b = "",
                       const std::string& c = "", const std::string& d = "", const std::string& e = "") {
@@ -68,13 +64,7 @@ LRESULT CTicketNumberEdit::WindowProc(UINT message, WPARAM wParam, LPARAM lParam
 CTicketDlg::CTicketDlg(BusEntry bus, fw::Window* parent)
     : CxDialog(IDD_ORDER_TICKET, parent), bus_(bus), parent_(parent) {}
 
-std::string CTicketDlg::Text(int stringId) const {
-  char text[512] = "";
-  fw::Application* app = fw::Application::Current();
-  ::LoadStringA(app != nullptr ? app->ResourceModule() : nullptr, static_cast<UINT>(stringId), text,
-                sizeof text);
-  return text;
-}
+std::string CTicketDlg::Text(int stringId) const { return fw::ResourceString(stringId); }
 
 BOOL CTicketDlg::OnInitDialog() {
   CxDialog::OnInitDialog();

@@ -5,20 +5,16 @@
 #include "framework/application.h"
 #include "messages/messages.h"
 #include "modules/resources/resource_ids.h"
+#include "framework/texts.h"
 
 FW_IMPLEMENT_RUNTIME_CLASS(CStopDlg, CxDialog)
 
 namespace {
 
-constexpr int kTextBytes = 260;
 // A price's integer digits when the day's limits are unknown.
 constexpr double kNoLimitMaximum = 99999999.0;
 
-std::string WindowTextOf(HWND window) {
-  char text[kTextBytes] = "";
-  ::GetWindowTextA(window, text, sizeof text);
-  return text;
-}
+using fw::WindowTextOf;
 
 std::string Formatted(const std::string& format, const std::string& a, const std::string& b = "",
                       const std::string& c = "") {
@@ -38,12 +34,7 @@ enum Value { kContract, kSide, kAvailable, kAverage, kLast, kFacts };
 
 CStopDlg::CStopDlg(BusEntry bus, fw::Window* parent) : CxDialog(IDD_PROFIT_LOSS, parent), bus_(bus), parent_(parent) {}
 
-std::string CStopDlg::Text(int stringId) const {
-  char text[512] = "";
-  fw::Application* app = fw::Application::Current();
-  ::LoadStringA(app != nullptr ? app->ResourceModule() : nullptr, static_cast<UINT>(stringId), text, sizeof text);
-  return text;
-}
+std::string CStopDlg::Text(int stringId) const { return fw::ResourceString(stringId); }
 
 BOOL CStopDlg::OnInitDialog() {
   CxDialog::OnInitDialog();

@@ -13,6 +13,7 @@
 #include "requests/request_record.h"
 #include "vocabulary/table_columns.h"
 #include "modules/resources/resource_ids.h"
+#include "framework/texts.h"
 
 namespace {
 
@@ -78,12 +79,7 @@ QueryWindow::~QueryWindow() {
   if (back_ != nullptr) ::DeleteObject(back_);
 }
 
-std::string QueryWindow::Text(int stringId) const {
-  char text[1024] = "";
-  fw::Application* app = fw::Application::Current();
-  ::LoadStringA(app != nullptr ? app->ResourceModule() : nullptr, static_cast<UINT>(stringId), text, sizeof text);
-  return text;
-}
+std::string QueryWindow::Text(int stringId) const { return fw::ResourceString(stringId); }
 
 std::string QueryWindow::Format(int stringId, const std::string& a, const std::string& b) const {
   char text[1024] = "";
