@@ -1,4 +1,5 @@
-// Drives a running client the way a user would, from a process of its own:
+// Drives a running client the way a user would, from a process of its own and with the
+// mouse and keyboard (input given as the hardware gives it):
 //   login: fills the login window and logs in, answers the session's start-up dialogs
 //          (message boxes, the forced password changes, notices and bulletins) and waits
 //          for the main window (and says how long after the last click on the login
@@ -15,10 +16,12 @@
 #include <cstdlib>
 #include <map>
 #include <string>
+#include <utility>
 
 #include "modules/frame/frame_ids.h"
 #include "modules/resources/resource_ids.h"
 #include "tests/kit/win32/modal_script.h"
+#include "tests/kit/win32/user_input.h"
 
 namespace {
 
@@ -37,13 +40,50 @@ struct Driver {
   std::map<DWORD, int> loginWindows;  // login windows filled, by process
 };
 
-void Type(HWND edit, const std::string& text) {
-  // Select what the field holds, so that typing replaces it.
-  ::PostMessageA(edit, EM_SETSEL, 0, -1);
-  TypeText(edit, "\b" + text);
+// The user's mouse and keys (input as the hardware's, into whichever window is in front):
+// the dialog is brought to the front as a click on it would, each entry clicked into,
+// its text selected and the new text typed; then its button clicked. False when the
+// dialog never came to the front or an entry never took the focus (the caller acts again
+// later).
+bool InFront(HWND window) {
+  for (int i = 0; i < 30; ++i) {
+    if (::GetForegroundWindow() == window) return true;
+    ::SetForegroundWindow(window);
+    ::Sleep(100);
+  }
+  return false;
 }
 
-void Click(HWND button) { ClickButton(button); }
+bool Type(HWND edit, const std::string& text) {
+  const DWORD thread = ::GetWindowThreadProcessId(edit, nullptr);
+  for (int attempt = 0; attempt < 3; ++attempt) {
+    user_input::ClickOn(edit);
+    for (int i = 0; i < 20 && user_input::FocusOf(thread) != edit; ++i) ::Sleep(50);
+    if (user_input::FocusOf(thread) == edit) {
+      user_input::SelectAllKeys();
+      user_input::TypeKeys(text);
+      // The keys reach the edit through its thread's queue: let them land before the next
+      // click moves the focus. The caret after the last one says so (a password entry
+      // gives its text to no other process).
+      auto caret = [edit] { return HIWORD(::SendMessageA(edit, EM_GETSEL, 0, 0)); };
+      for (int i = 0; i < 40 && caret() != text.size(); ++i) ::Sleep(50);
+      return true;
+    }
+  }
+  return false;
+}
+
+bool Fill(HWND dialog, std::initializer_list<std::pair<int, const std::string*>> entries, int button) {
+  if (!InFront(dialog)) return false;
+  for (const auto& [id, text] : entries)
+    if (!Type(::GetDlgItem(dialog, id), *text)) return false;
+  user_input::ClickOn(::GetDlgItem(dialog, button));
+  return true;
+}
+
+void Click(HWND dialog, int button) {
+  if (InFront(dialog)) user_input::ClickOn(::GetDlgItem(dialog, button));
+}
 
 void Act(Driver& driver, HWND window) {
   auto item = [window](int id) { return ::GetDlgItem(window, id); };
@@ -53,25 +93,25 @@ void Act(Driver& driver, HWND window) {
     DWORD process = 0;
     ::GetWindowThreadProcessId(window, &process);
     ++driver.loginWindows[process];
-    Type(item(IDC_LOGIN_ACCOUNT), driver.account);
-    Type(item(IDC_LOGIN_PASSWORD), driver.password);
-    Click(item(IDC_LOGIN_OK));
+    if (!Fill(window, {{IDC_LOGIN_ACCOUNT, &driver.account}, {IDC_LOGIN_PASSWORD, &driver.password}}, IDC_LOGIN_OK))
+      std::printf("login window: not in front or an entry refused the focus\n");
     driver.loginClicked = ::GetTickCount();
   } else if (item(IDC_OLD_PASSWORD) != nullptr) {
     std::printf("password change: %s\n", caption.c_str());
-    Type(item(IDC_OLD_PASSWORD), driver.password);
-    Type(item(IDC_NEW_PASSWORD), driver.newPassword);
-    Type(item(IDC_CONFIRM_PASSWORD), driver.newPassword);
-    Click(item(IDC_PASSWORD_OK));
+    if (!Fill(window,
+              {{IDC_OLD_PASSWORD, &driver.password}, {IDC_NEW_PASSWORD, &driver.newPassword},
+               {IDC_CONFIRM_PASSWORD, &driver.newPassword}},
+              IDC_PASSWORD_OK))
+      std::printf("password change: not in front or an entry refused the focus\n");
   } else if (item(IDC_BOX_FIRST) != nullptr) {
     std::printf("message box: %s\n", caption.c_str());
-    Click(item(IDC_BOX_FIRST));
+    Click(window, IDC_BOX_FIRST);
   } else if (item(IDOK) != nullptr && ::IsWindowEnabled(item(IDOK))) {
     // A system message box shows its text in the static 0xFFFF.
     HWND text = item(0xFFFF);
     std::printf("dialog: %s%s%s\n", caption.c_str(), text != nullptr ? ": " : "",
                 text != nullptr ? WindowText(text).c_str() : "");
-    Click(item(IDOK));
+    Click(window, IDOK);
   } else {
     return;
   }
@@ -92,8 +132,8 @@ BOOL CALLBACK Visit(HWND window, LPARAM context) {
   const DWORD now = ::GetTickCount();
   auto seen = driver.handled.find(window);
   if (seen != driver.handled.end() && now - seen->second < 8000) return TRUE;
-  driver.handled[window] = now;
   Act(driver, window);
+  driver.handled[window] = ::GetTickCount();  // from the end of the act: typing takes a while
   return TRUE;
 }
 

@@ -17,10 +17,11 @@
 //      answers the confirmation box and reads the back end's answer in the ticket (the
 //      ticket stays open for the test's screenshot);
 //   5. reads the query tabs of the main window ("_TabQuery"): the orders, deals,
-//      positions and funds they show; then chooses the ticket's resting order in the
-//      orders tab, presses 撤单 and waits for its cancellation report to reach the order
-//      table;
-//   6. as a user with the real mouse and keyboard (input injected as the hardware's):
+//      positions and funds they show; then, with the real mouse (input injected as the
+//      hardware's), clicks the ticket's resting order in the orders tab and 撤单, and
+//      waits for its cancellation report to reach the order table;
+//   6. as a user with the real mouse and keyboard: opens another group of the quote
+//      board with a click on its tab and the contract's group again (each shown quoted),
 //      clicks the contract's ask price on the quote board, presses Enter in the ticket
 //      that opens and Enter again on its confirmation box, and times the click until the
 //      order's report is in the order table and the orders tab (with "clicks N" in the go
@@ -55,6 +56,7 @@
 #include "requests/login_info.h"
 #include "requests/request_command.h"
 #include "session/session_records.h"
+#include "tests/kit/win32/user_input.h"
 #include "vocabulary/request_fields.h"
 #include "vocabulary/table_columns.h"
 
@@ -309,10 +311,15 @@ constexpr int kCancelButtonId = 1210, kHintId = 1215;
 HWND g_tabs = nullptr;
 std::vector<std::vector<std::string>> g_cells[4];  // rows of the four grids, read on the UI thread
 
-HWND QueryTabs() {
+HWND MainWindow() {
   uint32_t main = 0;
   if (Hub()(bus_name::kHub, "_GetMainWndHandle", nullptr, &main, sizeof main, nullptr, 0) != 1) return nullptr;
-  return ::FindWindowExA(reinterpret_cast<HWND>(static_cast<uintptr_t>(main)), nullptr, "QvQueryTabs", nullptr);
+  return reinterpret_cast<HWND>(static_cast<uintptr_t>(main));
+}
+
+HWND QueryTabs() {
+  HWND main = MainWindow();
+  return main != nullptr ? ::FindWindowExA(main, nullptr, "QvQueryTabs", nullptr) : nullptr;
 }
 
 void ReadGrids() {
@@ -366,16 +373,24 @@ void RunTabs(FILE* out, const Contract& contract, const std::string& resting, co
                g_cells[3].empty() ? "" : g_cells[3][0][12].c_str());
   std::fflush(out);
   if (ticketRow < 0) return;
-  // The user chooses the ticket's resting order (a click on its row) and presses 撤单.
+  // The user looks back at the main window, chooses the ticket's resting order with a
+  // click on its row and clicks 撤单 (the real mouse; the ticket stays open beside them).
+  HWND main = MainWindow();
+  ::SetForegroundWindow(main);
+  WaitFor([&] { return ::GetForegroundWindow() == main; }, 5, 10);
+  ::Sleep(300);
   HWND grid = ::GetDlgItem(g_tabs, kOrderGridId);
-  const LPARAM at = MAKELPARAM(20, 20 + ticketRow * 18 + 9);  // the grid's header and row heights
-  ::PostMessageA(grid, WM_LBUTTONDOWN, MK_LBUTTON, at);
-  ::PostMessageA(grid, WM_LBUTTONUP, 0, at);
+  POINT row{20, 20 + ticketRow * 18 + 9};  // the grid's header and row heights
+  ::ClientToScreen(grid, &row);
   HWND cancel = ::GetDlgItem(g_tabs, kCancelButtonId);
-  ::PostMessageA(cancel, WM_LBUTTONDOWN, MK_LBUTTON, MAKELPARAM(10, 10));
-  ::PostMessageA(cancel, WM_LBUTTONUP, 0, MAKELPARAM(10, 10));
   std::string hint;
-  WaitFor([&] { return !(hint = TextOf(::GetDlgItem(g_tabs, kHintId))).empty(); }, 10);
+  // A click that brought no hint (the main window was not yet in front) is given again.
+  for (int attempt = 0; attempt < 2 && hint.empty(); ++attempt) {
+    user_input::ClickAt(row);
+    ::Sleep(200);
+    user_input::ClickOn(cancel);
+    WaitFor([&] { return !(hint = TextOf(::GetDlgItem(g_tabs, kHintId))).empty(); }, 10);
+  }
   std::fprintf(out, "tab cancel hint %s\n", hint.c_str());
   std::string state;
   WaitFor([&] { return (state = OrderState(ticketOrder)).rfind("d ", 0) == 0; }, 15);
@@ -421,45 +436,8 @@ void RunTicket(FILE* out, const Contract& contract) {
 
 // ---- the user's mouse and keyboard -------------------------------------------------
 
-HWND MainWindow() {
-  uint32_t main = 0;
-  if (Hub()(bus_name::kHub, "_GetMainWndHandle", nullptr, &main, sizeof main, nullptr, 0) != 1) return nullptr;
-  return reinterpret_cast<HWND>(static_cast<uintptr_t>(main));
-}
-
-// Input as the mouse and keyboard give it: into the system's input queue, from where it
-// reaches the window under the cursor or the focus like any hardware input.
-void MouseClickAt(POINT screen) {
-  const int width = ::GetSystemMetrics(SM_CXSCREEN), height = ::GetSystemMetrics(SM_CYSCREEN);
-  INPUT input[3] = {};
-  for (INPUT& i : input) {
-    i.type = INPUT_MOUSE;
-    i.mi.dx = static_cast<LONG>((screen.x * 65536 + width / 2) / width);
-    i.mi.dy = static_cast<LONG>((screen.y * 65536 + height / 2) / height);
-    i.mi.dwFlags = MOUSEEVENTF_ABSOLUTE;
-  }
-  input[0].mi.dwFlags |= MOUSEEVENTF_MOVE;
-  input[1].mi.dwFlags |= MOUSEEVENTF_LEFTDOWN;
-  input[2].mi.dwFlags |= MOUSEEVENTF_LEFTUP;
-  ::SendInput(3, input, sizeof(INPUT));
-}
-
-void KeyPress(WORD key) {
-  INPUT input[2] = {};
-  for (INPUT& i : input) {
-    i.type = INPUT_KEYBOARD;
-    i.ki.wVk = key;
-  }
-  input[1].ki.dwFlags = KEYEVENTF_KEYUP;
-  ::SendInput(2, input, sizeof(INPUT));
-}
-
 // The window with the keyboard's focus on the user-interface thread.
-HWND UiFocus() {
-  GUITHREADINFO info{};
-  info.cbSize = sizeof info;
-  return ::GetGUIThreadInfo(g_uiThread, &info) ? info.hwndFocus : nullptr;
-}
+HWND UiFocus() { return user_input::FocusOf(g_uiThread); }
 
 // Where the board shows the contract's ask price, on the screen (read on the UI thread).
 POINT g_askPoint{-1, -1};
@@ -493,6 +471,81 @@ void FindAsk() {
   }
 }
 
+// The board's group tabs (read on the UI thread): the one shown, another one, where each
+// is on the screen, their labels, and how many of the shown rows have a last price.
+struct GroupTabs {
+  int shown = -1, other = -1;
+  POINT shownPoint{-1, -1}, otherPoint{-1, -1};
+  std::string shownLabel, otherLabel, firstCode;
+  int rows = 0, quoted = 0;
+} g_groups;
+
+void ReadGroupTabs() {
+  g_groups = GroupTabs();
+  HWND tabs = ::GetDlgItem(MainWindow(), 1100);  // the board's group tabs
+  const int count = static_cast<int>(::SendMessageA(tabs, TCM_GETITEMCOUNT, 0, 0));
+  g_groups.shown = static_cast<int>(::SendMessageA(tabs, TCM_GETCURSEL, 0, 0));
+  if (count < 2 || g_groups.shown < 0) return;
+  g_groups.other = (g_groups.shown + 1) % count;
+  auto read = [tabs](int index, POINT* at, std::string* label) {
+    RECT item{};
+    if (::SendMessageA(tabs, TCM_GETITEMRECT, index, reinterpret_cast<LPARAM>(&item))) {
+      *at = POINT{(item.left + item.right) / 2, (item.top + item.bottom) / 2};
+      ::ClientToScreen(tabs, at);
+    }
+    char text[128] = "";
+    TCITEMA tab{};
+    tab.mask = TCIF_TEXT;
+    tab.pszText = text;
+    tab.cchTextMax = sizeof text;
+    ::SendMessageA(tabs, TCM_GETITEMA, index, reinterpret_cast<LPARAM>(&tab));
+    *label = text;
+  };
+  read(g_groups.shown, &g_groups.shownPoint, &g_groups.shownLabel);
+  read(g_groups.other, &g_groups.otherPoint, &g_groups.otherLabel);
+  auto* grid = static_cast<CxGrid*>(fw::Window::FromHandlePermanent(::GetDlgItem(MainWindow(), 1101)));
+  if (grid == nullptr) return;
+  constexpr int kCodeKey = 0, kLastKey = 2;  // the board's code and last-price columns
+  g_groups.rows = grid->GetRecordCount();
+  for (int r = 0; r < g_groups.rows; ++r) {
+    const char* last = grid->GetCellData(r, kLastKey);
+    if (last != nullptr && last[0] != '\0') ++g_groups.quoted;
+  }
+  const char* first = g_groups.rows > 0 ? grid->GetCellData(0, kCodeKey) : nullptr;
+  g_groups.firstCode = first != nullptr ? first : "";
+}
+
+// The user opens another group with a click on its tab, then the contract's own group
+// again: each shows its contracts, quoted once the host has subscribed them.
+void UserOpensGroups(FILE* out, const Contract& contract) {
+  HWND main = MainWindow();
+  ::SetForegroundWindow(main);
+  WaitFor([&] { return ::GetForegroundWindow() == main; }, 5, 10);
+  ::Sleep(300);
+  if (!OnUiThread(&ReadGroupTabs) || g_groups.other < 0) {
+    std::fprintf(out, "user opens groups: fewer than two group tabs\n");
+    return;
+  }
+  const GroupTabs first = g_groups;
+  user_input::ClickAt(first.otherPoint);
+  WaitFor([&] {
+    return OnUiThread(&ReadGroupTabs) && g_groups.shown == first.other && g_groups.rows > 0 &&
+           g_groups.quoted == g_groups.rows;
+  }, 15, 100);
+  std::fprintf(out, "user opens group %s: %d rows from %s, %d quoted\n", first.otherLabel.c_str(), g_groups.rows,
+               g_groups.firstCode.c_str(), g_groups.quoted);
+  user_input::ClickAt(first.shownPoint);
+  g_askContract = contract.code;
+  WaitFor([&] {
+    return OnUiThread(&ReadGroupTabs) && g_groups.shown == first.shown && g_groups.quoted == g_groups.rows &&
+           OnUiThread(&FindAsk) && !g_askText.empty();
+  }, 15, 100);
+  std::fprintf(out, "user opens group %s: %d rows from %s, %d quoted, %s ask %s\n", first.shownLabel.c_str(),
+               g_groups.rows, g_groups.firstCode.c_str(), g_groups.quoted, contract.code.c_str(),
+               g_askText.empty() ? "missing" : g_askText.c_str());
+  std::fflush(out);
+}
+
 // Rounds of: a click on the ask, Enter in the ticket, Enter on its confirmation box; each
 // timed from the click until the order's report is in the order table (the host's push
 // handler writes it and refreshes the orders tab in the same step).
@@ -519,23 +572,23 @@ void UserClicks(FILE* out, const Contract& contract, int rounds) {
       return (ticket = ::FindWindowA(nullptr, "委托下单")) != nullptr && ::IsWindowVisible(ticket) &&
              ::GetForegroundWindow() == ticket && UiFocus() == ::GetDlgItem(ticket, IDC_TICKET_VOLUME);
     };
-    MouseClickAt(g_askPoint);
+    user_input::ClickAt(g_askPoint);
     if (!WaitFor(ticketInFront, 10, 1)) {
       std::fprintf(out, "user click %d: no ticket in front of %s, clicked again\n", i + 1,
                    TextOf(::GetForegroundWindow()).c_str());
       ::SetForegroundWindow(main);
       OnUiThread(&FindAsk);
-      MouseClickAt(g_askPoint);
+      user_input::ClickAt(g_askPoint);
       if (!WaitFor(ticketInFront, 10, 1)) {
         std::fprintf(out, "user click %d: no ticket in front\n", i + 1);
         break;
       }
     }
-    KeyPress(VK_RETURN);
+    user_input::PressKey(VK_RETURN);
     HWND box = nullptr;
     if (WaitFor([&] { return (box = ::FindWindowA(nullptr, "下单确认")) != nullptr && ::GetForegroundWindow() == box; },
                 10, 1))
-      KeyPress(VK_RETURN);
+      user_input::PressKey(VK_RETURN);
     if (!WaitFor([&] { return OrderRows() > before; }, 10, 1)) {
       std::fprintf(out, "user click %d: no order report (ticket: %s)\n", i + 1,
                    TextOf(::GetDlgItem(ticket, IDC_TICKET_HINT)).c_str());
@@ -557,49 +610,6 @@ void UserClicks(FILE* out, const Contract& contract, int rounds) {
   }
   std::fprintf(out, "click to report ms: median %.1f p99 %.1f\n", Percentile(shown, 0.5), Percentile(shown, 0.99));
   std::fflush(out);
-}
-
-// Types text into the focused window as the keyboard's characters.
-void TypeText(const std::string& text) {
-  for (const char c : text) {
-    INPUT input[2] = {};
-    for (INPUT& i : input) {
-      i.type = INPUT_KEYBOARD;
-      i.ki.wScan = static_cast<WORD>(static_cast<unsigned char>(c));
-      i.ki.dwFlags = KEYEVENTF_UNICODE;
-    }
-    input[1].ki.dwFlags |= KEYEVENTF_KEYUP;
-    ::SendInput(2, input, sizeof(INPUT));
-  }
-}
-
-// Selects the whole text of the focused edit (End, then Shift+Home).
-void SelectAllKeys() {
-  INPUT input[6] = {};
-  const WORD keys[6] = {VK_END, VK_END, VK_SHIFT, VK_HOME, VK_HOME, VK_SHIFT};
-  for (int k = 0; k < 6; ++k) {
-    input[k].type = INPUT_KEYBOARD;
-    input[k].ki.wVk = keys[k];
-    input[k].ki.dwFlags = (k == 1 || k == 4 || k == 5) ? KEYEVENTF_KEYUP : 0;
-  }
-  ::SendInput(6, input, sizeof(INPUT));
-}
-
-void ShiftTab() {
-  INPUT input[4] = {};
-  const WORD keys[4] = {VK_SHIFT, VK_TAB, VK_TAB, VK_SHIFT};
-  for (int k = 0; k < 4; ++k) {
-    input[k].type = INPUT_KEYBOARD;
-    input[k].ki.wVk = keys[k];
-    input[k].ki.dwFlags = k >= 2 ? KEYEVENTF_KEYUP : 0;
-  }
-  ::SendInput(4, input, sizeof(INPUT));
-}
-
-POINT CentreOf(HWND window) {
-  RECT rect{};
-  ::GetWindowRect(window, &rect);
-  return POINT{(rect.left + rect.right) / 2, (rect.top + rect.bottom) / 2};
 }
 
 // The positions tab's strip item and the contract's row there, on the screen (UI thread).
@@ -636,7 +646,7 @@ void UserCloses(FILE* out, const Contract& contract) {
     std::fprintf(out, "user close: no positions tab\n");
     return;
   }
-  MouseClickAt(g_positionsTabPoint);
+  user_input::ClickAt(g_positionsTabPoint);
   HWND close = ::GetDlgItem(g_tabs, 1212);  // 平仓
   WaitFor([&] { return ::IsWindowVisible(close) != FALSE; }, 10, 10);
   WaitFor([&] { return OnUiThread(&FindPositionRow) && g_positionRowPoint.x >= 0; }, 10, 50);
@@ -644,9 +654,9 @@ void UserCloses(FILE* out, const Contract& contract) {
     std::fprintf(out, "user close: no row of %s in the positions tab\n", contract.code.c_str());
     return;
   }
-  MouseClickAt(g_positionRowPoint);
+  user_input::ClickAt(g_positionRowPoint);
   ::Sleep(200);
-  MouseClickAt(CentreOf(close));
+  user_input::ClickOn(close);
   HWND ticket = nullptr;
   HWND direction = nullptr, volume = nullptr;
   const std::string lots = std::to_string(held);
@@ -660,7 +670,7 @@ void UserCloses(FILE* out, const Contract& contract) {
   if (!WaitFor(filledInFront, 10, 10)) {  // a click that brought nothing up is given again
     ::SetForegroundWindow(MainWindow());
     ::Sleep(300);
-    MouseClickAt(CentreOf(close));
+    user_input::ClickOn(close);
   }
   if (!WaitFor(filledInFront, 10, 10)) {
     std::fprintf(out, "user close: no ticket filled to sell %s lots (ticket %s%s, direction %d, volume %s; tabs: %s)\n",
@@ -676,7 +686,7 @@ void UserCloses(FILE* out, const Contract& contract) {
   HWND price = ::GetDlgItem(ticket, IDC_TICKET_PRICE);
   WaitFor([&] { return UiFocus() == volume; }, 5, 10);
   for (int i = 0; i < 4 && UiFocus() != price; ++i) {
-    ShiftTab();
+    user_input::PressKeys({VK_SHIFT, VK_TAB});
     WaitFor([&] { return UiFocus() == price; }, 2, 10);
   }
   if (UiFocus() != price) {
@@ -684,16 +694,16 @@ void UserCloses(FILE* out, const Contract& contract) {
                  ::GetForegroundWindow() == ticket ? "the ticket" : TextOf(::GetForegroundWindow()).c_str());
     return;
   }
-  SelectAllKeys();
-  TypeText(contract.lowerLimit);
+  user_input::SelectAllKeys();
+  user_input::TypeKeys(contract.lowerLimit);
   WaitFor([&] { return TextOf(price) == contract.lowerLimit; }, 5, 10);
   const std::string typed = TextOf(price);
   const std::string hintBefore = TextOf(::GetDlgItem(ticket, IDC_TICKET_HINT));
-  KeyPress(VK_RETURN);
+  user_input::PressKey(VK_RETURN);
   HWND box = nullptr;
   if (WaitFor([&] { return (box = ::FindWindowA(nullptr, "下单确认")) != nullptr && ::GetForegroundWindow() == box; },
               10, 10))
-    KeyPress(VK_RETURN);
+    user_input::PressKey(VK_RETURN);
   std::string hint;
   WaitFor([&] { return (hint = TextOf(::GetDlgItem(ticket, IDC_TICKET_HINT))) != hintBefore && !hint.empty(); }, 10);
   int left = held;
@@ -759,7 +769,8 @@ std::string Run(FILE* out) {
   // 5. The query tabs.
   RunTabs(out, contract, OrderNumberOf(status), fillNumber, g_ticketOrder);
   if (const int orders = Asked("orders"); orders > 0) MeasureRoundTrips(out, contract, orders);
-  // 6. A user's click on the ask and the keys that send the order.
+  // 6. A user opens a group, clicks the ask and presses the keys that send the order.
+  UserOpensGroups(out, contract);
   UserClicks(out, contract, std::max(1, Asked("clicks")));
   // 7. The user closes the position.
   UserCloses(out, contract);
