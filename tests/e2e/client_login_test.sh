@@ -8,8 +8,9 @@
 # changed), inserts an order (its report reaches the order table) and buys a lot at the
 # ask (its deal report reaches the deal table, the position it opens the position table,
 # and the back end holds both); the query tabs show them, and cancel the order ticket's
-# resting order (the back end holds it cancelled). With the real mouse and keys the user
-# then clicks an ask price on the quote board and sends the ticket it fills, and closes the
+# resting order with the mouse (the back end holds it cancelled). With the real mouse and
+# keys the user then opens another group of the quote board and the contract's again,
+# clicks an ask price on the board and sends the ticket it fills, and closes the
 # position from the positions tab (平仓, the lower limit typed as the price). The back end
 # is then killed (both gateways shown disconnected; its database still holds the filled
 # and the closing orders), the day settled on its database
@@ -41,6 +42,21 @@ cleanup() {
   rm -rf "$work"
 }
 trap cleanup EXIT
+# Does the running back end hold (yes) or no longer hold (no) the account's trading
+# session? Asked again for up to 10 s: under load a client that missed its heartbeats is
+# dropped and logs in again a moment later. What the back end answered last is shown
+# when the answer never came.
+session_held() {  # yes|no
+  local sessions
+  for _ in $(seq 20); do
+    sessions=$("$backend" --data "$work/data" show sessions 2>&1)
+    if grep -q 'trading 8001' <<<"$sessions"; then [ "$1" = yes ] && return 0
+    else [ "$1" = no ] && return 0; fi
+    sleep 0.5
+  done
+  echo "the back end's sessions: $sessions"
+  return 1
+}
 source "$root/tests/e2e/client_world.sh"
 
 probe() {  # go result log: starts a step of the probe module, waits up to 40 s for its
@@ -75,8 +91,7 @@ check "with the first login's two password changes" test "$(grep -c '^password c
 check "both gateways connected" driver status "交易: 已连接" "行情: 已连接" $((20 * scale))
 import -window root "$artifacts/e2e_main_window.png" 2>/dev/null
 echo "screenshot: $artifacts/e2e_main_window.png"
-sessions=$("$backend" --data "$work/data" show sessions 2>&1)
-check "the back end holds the account's trading session" grep -q 'trading 8001' <<<"$sessions"
+check "the back end holds the account's trading session" session_held yes
 
 # 4. Inside the client, the probe shows a contract in the watch-list and inserts an order.
 # A measurement's many resting orders need the margin.
@@ -120,7 +135,13 @@ check "its cancellation report reached the order table" grep -q "^tab cancel ord
 account=$("$backend" --data "$work/data" account show 8001 2>&1)
 check "the back end holds that order cancelled" grep -qE "^  order [^|]*\|[^|]*\|$ticket\|$contract\|[^|]*\|d\|" <<<"$account"
 check "the order ticket stayed open meanwhile" grep -q '^ticket still shown$' "$work/probe.log"
-# The user's own mouse and keys: a click on the ask, Enter, Enter on the confirmation box.
+# The user's own mouse and keys: a click on another group's tab and back on the contract's
+# group, a click on the ask, Enter, Enter on the confirmation box.
+check "a click on another group's tab showed that group quoted" \
+  bash -c "grep -m1 '^user opens group ' '$work/probe.log' | grep -qE ': ([1-9][0-9]*) rows from [^ ]+, \1 quoted\$'"
+check "a click back on the contract's group showed it quoted with its ask" \
+  bash -c "grep '^user opens group ' '$work/probe.log' | sed -n 2p |
+           grep -qE ': ([1-9][0-9]*) rows from [^ ]+, \1 quoted, $contract ask [1-9][0-9.]*\$'"
 check "a click on the board's ask price and two Enters sent an order" grep -qE '^user clicks [1-9][0-9]* of ' "$work/probe.log"
 user_order=$(sed -n 's/^user clicks [0-9]* of [0-9]*, ask [^,]*, order \([0-9]*\)$/\1/p' "$work/probe.log")
 check "its report shows in the orders tab" grep -q "^user order ${user_order:-none} in the orders tab: yes\$" "$work/probe.log"
@@ -152,8 +173,7 @@ check "the killed back end's database holds the closing order filled" \
 "$backend" --data "$work/data" clock settle >>"$work/backend.log" 2>&1
 serve "$trading" "$quote"
 check "both gateways reconnect after the restart" driver status "交易: 已连接" "行情: 已连接" $((40 * scale))
-sessions=$("$backend" --data "$work/data" show sessions 2>&1)
-check "the restarted back end holds the account's session again" grep -q 'trading 8001' <<<"$sessions"
+check "the restarted back end holds the account's session again" session_held yes
 probe go2 result2 log2
 check "the cancellation reported while the client was away reached the order table" \
   bash -c "grep -q '^order state ' '$work/probe.log2' && ! grep -qE '^order state (.*) -> \1\$' '$work/probe.log2'"
@@ -174,13 +194,11 @@ check "the fresh process's command line holds the account, not the password" \
            ! grep -q '^command line of the new process: .*a88888' '$work/driver.log'"
 check "the hand-over file holds no password" bash -c "test -s '$work/client/LoginResult.dat' && ! grep -q a88888 '$work/client/LoginResult.dat'"
 check "both gateways connected after the relogin" driver status "交易: 已连接" "行情: 已连接" $((40 * scale))
-sessions=$("$backend" --data "$work/data" show sessions 2>&1)
-check "the back end holds the account's session after the relogin" grep -q 'trading 8001' <<<"$sessions"
+check "the back end holds the account's session after the relogin" session_held yes
 
 # 7. The user closes the main window: logout, online time, session gone.
 check "the client ended after its main window was closed" driver close $((30 * scale))
-sessions=$("$backend" --data "$work/data" show sessions 2>&1)
-check "the account's trading session ended with the client" bash -c "! grep -q 'trading 8001' <<<'$sessions'"
+check "the account's trading session ended with the client" session_held no
 log=$(ls "$work/client/Log/"*.log 2>/dev/null | head -1)
 iconv -f GBK -t UTF-8 "$log" >"$artifacts/e2e_client.log" 2>/dev/null
 echo "client log: $artifacts/e2e_client.log"
