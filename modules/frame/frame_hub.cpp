@@ -396,10 +396,9 @@ int FrameHub::FreeGlobalMemory(const char*, ParamList*, void* out, int, char* er
 
 // The main window has no key handling of its own: a key-down the host offers goes on to
 // the order-window module (F4 brings its ticket up), whose answer decides whether the
-// key is consumed. Without that module the key takes its normal way.
-int FrameHub::ReciveMessage(const char* command, ParamList* params, void* out, int outLen, char* err,
-                            int errLen) {
-  LogOnly(command, params, out, outLen, err, errLen);
+// key is consumed. Without that module the key takes its normal way. Keys are never
+// written to the log: they include what the user types into password entries.
+int FrameHub::ReciveMessage(const char* command, ParamList* params, void*, int, char*, int) {
   if (modules_.Find(bus_name::kPopupOrder) == nullptr) return 0;
   char moduleErr[1024] = "";
   if (Route(false, bus_name::kPopupOrder, command, params, nullptr, 0, moduleErr, sizeof moduleErr)) return 1;

@@ -478,7 +478,7 @@ TEST_F(HubTest, CommandTableChecksItemsAndLogsTheCommandsItOnlyRecords) {
     const char* logged;  // level 3 line expected, or null
   };
   const Case cases[] = {
-      {"_ReciveMessage", true, {"256", "112", "3866625", "0"}, 0, kUntouched, "_ReciveMessage：256|112|3866625|0"},
+      {"_ReciveMessage", true, {"256", "112", "3866625", "0"}, 0, kUntouched, nullptr},
       {"_ReciveMessage", true, {"256", "112", "1"}, 0, bus_text::kNeedFour, nullptr},
       {"_glOrderDoCommit", false, {}, 1, kUntouched, "_glOrderDoCommit："},
       {"_glOrderOnRecvPushData", true, {"a", "b", "c", "d", "e", "f"}, 1, kUntouched,
@@ -505,6 +505,8 @@ TEST_F(HubTest, CommandTableChecksItemsAndLogsTheCommandsItOnlyRecords) {
       EXPECT_TRUE(Logged("3", c.logged)) << c.logged;
     }
   }
+  // A key offered to the hub may be one typed into a password entry.
+  EXPECT_FALSE(Logged("3", "_ReciveMessage")) << "a key-down was written to the log";
 }
 
 // A key-down the host offers goes on to the order-window module; its answer is the hub's.
