@@ -5,11 +5,14 @@
 #include "framework/application.h"
 #include "modules/resources/resource_ids.h"
 #include "framework/texts.h"
+#include "localdata/price_text.h"
 
 FW_IMPLEMENT_RUNTIME_CLASS(CTicketNumberEdit, CxEdit)
 FW_IMPLEMENT_RUNTIME_CLASS(CTicketDlg, CxDialog)
 
 namespace {
+
+using localdata::PriceText;
 
 // A price's integer digits when the day's limits are unknown.
 constexpr double kNoLimitMaximum = 99999999.0;
@@ -20,12 +23,6 @@ std::string Formatted(const std::string& format, const std::string& a, const std
                       const std::string& c = "", const std::string& d = "", const std::string& e = "") {
   char text[1024] = "";
   std::snprintf(text, sizeof text, format.c_str(), a.c_str(), b.c_str(), c.c_str(), d.c_str(), e.c_str());
-  return text;
-}
-
-std::string PriceText(double value, int decimals) {
-  char text[64] = "";
-  std::snprintf(text, sizeof text, "%.*f", decimals, value);
   return text;
 }
 

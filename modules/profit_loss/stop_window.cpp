@@ -6,6 +6,7 @@
 #include "messages/messages.h"
 #include "modules/resources/resource_ids.h"
 #include "framework/texts.h"
+#include "localdata/price_text.h"
 
 FW_IMPLEMENT_RUNTIME_CLASS(CStopDlg, CxDialog)
 
@@ -86,11 +87,11 @@ void CStopDlg::ShowPosition() {
   values_[kSide].SetWindowText(Text(position_.isLong ? IDS_PNL_LONG : IDS_PNL_SHORT).c_str());
   values_[kAvailable].SetWindowText(Formatted(Text(IDS_PNL_LOTS), std::to_string(position_.available)).c_str());
   values_[kAverage].SetWindowText(position_.averagePrice.c_str());
-  values_[kLast].SetWindowText(market_.hasLast ? pnl::PriceText(market_.last, c.decimals).c_str()
+  values_[kLast].SetWindowText(market_.hasLast ? localdata::PriceText(market_.last, c.decimals).c_str()
                                                : Text(IDS_PNL_NO_LAST).c_str());
-  const std::string tick = pnl::PriceText(c.tick, c.decimals);
-  values_[kFacts].SetWindowText(c.hasLimits ? Formatted(Text(IDS_PNL_FACTS), tick, pnl::PriceText(c.lower, c.decimals),
-                                                        pnl::PriceText(c.upper, c.decimals))
+  const std::string tick = localdata::PriceText(c.tick, c.decimals);
+  values_[kFacts].SetWindowText(c.hasLimits ? Formatted(Text(IDS_PNL_FACTS), tick, localdata::PriceText(c.lower, c.decimals),
+                                                        localdata::PriceText(c.upper, c.decimals))
                                                   .c_str()
                                             : Formatted(Text(IDS_PNL_FACTS_TICK), tick).c_str());
   // The spins step by the tick between the day's limits.
@@ -129,7 +130,7 @@ bool CStopDlg::Submit() {
   pnl::Market market;
   if (pnl::LookupMarket(bus_, position_, &market)) {
     market_ = market;
-    values_[kLast].SetWindowText(market_.hasLast ? pnl::PriceText(market_.last, market_.contract.decimals).c_str()
+    values_[kLast].SetWindowText(market_.hasLast ? localdata::PriceText(market_.last, market_.contract.decimals).c_str()
                                                  : Text(IDS_PNL_NO_LAST).c_str());
   }
   std::vector<pnl::StopOrder> orders;

@@ -6,6 +6,7 @@
 #include <cstring>
 
 #include "localdata/fixed_text.h"
+#include "localdata/price_text.h"
 #include "localdata/watch_quotes.h"
 #include "session/session_records.h"
 
@@ -168,9 +169,7 @@ bool PlaceGroup(localdata::WatchList& list, const Group& group) {
 
 std::string PriceText(double price, int decimals) {
   if (price == 0 || !std::isfinite(price)) return std::string();
-  char text[64];
-  std::snprintf(text, sizeof text, "%.*f", std::clamp(decimals, 0, 8), price);
-  return text;
+  return localdata::PriceText(price, decimals);
 }
 
 double ReferencePrice(const localdata::Quote& quote) {

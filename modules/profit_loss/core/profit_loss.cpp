@@ -5,6 +5,7 @@
 
 #include "bus/contracts/global_data_commands.h"
 #include "localdata/global_table_set.h"
+#include "localdata/price_text.h"
 #include "localdata/watch_quotes.h"
 #include "requests/request_command.h"
 #include "vocabulary/table_columns.h"
@@ -12,6 +13,8 @@
 namespace pnl {
 
 namespace {
+
+using localdata::PriceText;
 
 namespace pc = vocabulary::position_column;
 
@@ -71,12 +74,6 @@ Verdict ReadPrice(const std::string& text, const std::string& name, Field field,
 }
 
 }  // namespace
-
-std::string PriceText(double value, int decimals) {
-  char text[64];
-  std::snprintf(text, sizeof text, "%.*f", decimals, value);
-  return text;
-}
 
 std::string ReasonOf(const std::string& err) {
   const std::string prefix = std::string(requests::kInsertConditionalOrderName) + "时未成功：";

@@ -94,7 +94,5 @@ Verdict Check(const Position& position, const Market& market, const Entries& ent
 // "条件单下单时未成功：" in front (another text stays as it is).
 std::string ReasonOf(const std::string& err);
 
-// A price with the contract's decimals.
-std::string PriceText(double value, int decimals);
 
 }  // namespace pnl

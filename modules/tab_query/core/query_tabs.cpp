@@ -7,6 +7,7 @@
 #include <cstring>
 
 #include "localdata/code_tables.h"
+#include "localdata/price_text.h"
 #include "vocabulary/request_fields.h"
 #include "vocabulary/table_columns.h"
 
@@ -127,15 +128,7 @@ std::vector<std::string> TitlesOf(Tab tab, const std::string& resourceText) {
 
 std::string PriceText(const std::string& text, int decimals) {
   double value = 0.0;
-  if (!ReadNumber(text, &value)) return text;
-  if (decimals < 0) decimals = 0;
-  if (decimals > 8) decimals = 8;
-  char formatted[64] = "";
-  std::snprintf(formatted, sizeof formatted, "%.*f", decimals, value);
-  // No "-0.00" for a value that rounds to zero.
-  if (formatted[0] == '-' && std::strspn(formatted + 1, "0.") == std::strlen(formatted + 1))
-    std::memmove(formatted, formatted + 1, std::strlen(formatted));
-  return formatted;
+  return ReadNumber(text, &value) ? localdata::PriceText(value, decimals) : text;
 }
 
 std::vector<std::string> OrderTexts(const Row& order, const Decimals& decimals) {
