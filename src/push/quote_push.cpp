@@ -55,6 +55,8 @@ struct PlainDecimal {
 };
 
 inline bool isDigit(char c) { return static_cast<unsigned char>(c - '0') < 10; }
+// The digit's value, 10 or more for any other byte.
+inline uint32_t digitValue(char c) { return static_cast<unsigned char>(c) - static_cast<uint32_t>('0'); }
 
 // 10^0 to 10^9 in 32 bits: the mantissa of up to nine digits on each side of the point
 // is whole * 10^fraction + part, one 32 x 32 bit multiplication in the 32-bit build.
@@ -189,14 +191,14 @@ inline __attribute__((always_inline)) bool quickPrice(Field f, int d, int64_t ba
   const char* const end = f.end();
   const char* const first = p;
   uint32_t whole = 0;
-  for (uint32_t digit; (digit = static_cast<unsigned char>(*p) - static_cast<uint32_t>('0')) < 10; ++p)
+  for (uint32_t digit; (digit = digitValue(*p)) < 10; ++p)
     whole = whole * 10 + digit;
   const int wholeDigits = static_cast<int>(p - first);
   uint32_t part = 0;
   int fraction = 0;
   if (*p == '.') {
     const char* const point = ++p;
-    for (uint32_t digit; (digit = static_cast<unsigned char>(*p) - static_cast<uint32_t>('0')) < 10; ++p)
+    for (uint32_t digit; (digit = digitValue(*p)) < 10; ++p)
       part = part * 10 + digit;
     fraction = static_cast<int>(p - point);
   }
@@ -290,7 +292,7 @@ inline __attribute__((always_inline)) int32_t toInt(const char* p, const char* e
   // separator or a zero (as for quickPrice): the digits run out by then.
   constexpr int64_t kBeyond = int64_t{1} << 32;
   int64_t value = 0;
-  for (uint32_t digit; (digit = static_cast<unsigned char>(*p) - static_cast<uint32_t>('0')) < 10; ++p) {
+  for (uint32_t digit; (digit = digitValue(*p)) < 10; ++p) {
     if (value < kBeyond) value = value * 10 + digit;
   }
   if (negative) value = -value;
