@@ -375,13 +375,14 @@ CxGridCell* CxGridBase::FindCell(int row, int key, bool create) {
                             reinterpret_cast<const char*>(extra) + used);
     // Doubled up to the column count, so that a row whose every cell gets attributes
     // grows its block a few times at most.
+    static_assert(kCxGridMaxColumns + 1 <= 255, "a row's entry counts fit a byte");
     const int capacity = std::max(extra->cellCount + 1,
                                   std::min(2 * extra->cellCount, std::max(columnCount_, 2)));
     extra = static_cast<CxGridRowExtra*>(table_.SetRecordExtra(
         row, static_cast<std::int32_t>(sizeof(CxGridRowExtra) + sizeof(CxGridCell) * capacity)));
     if (extra == nullptr) throw CxException(0, cx_texts::kSetExtraNoMemory);
     std::memcpy(extra, saved.data(), used);
-    extra->cellCapacity = capacity;
+    extra->cellCapacity = static_cast<std::uint8_t>(capacity);
     cells = extra->Cells();
   }
   CxGridCell& cell = cells[extra->cellCount++];
@@ -416,11 +417,15 @@ BOOL CxGridBase::SetCellText(int row, int key, const char* text, int kind) {
   const CxFieldDescriptor* field = table_.GetField(key);
   char* data = table_.GetFieldData(row, key);
   if (field == nullptr || data == nullptr) return FALSE;
-  // The field takes exactly its width: the text zero-padded, or cut at the width.
-  const std::size_t width = static_cast<std::size_t>(std::max(field->width, 0));
-  const std::size_t length = text != nullptr ? strnlen(text, width) : 0;
-  if (length > 0) std::memcpy(data, text, length);
-  std::memset(data + length, 0, width - length);
+  // The field takes exactly its width: the text zero-padded, or cut at the width. One
+  // pass over the field's bytes (a few dozen) instead of three library calls per cell.
+  const int width = std::max(field->width, 0);
+  bool ended = text == nullptr;
+  for (int i = 0; i < width; ++i) {
+    const char c = ended ? '\0' : text[i];
+    ended = c == '\0';
+    data[i] = c;
+  }
   // A plain text cell needs no entry: only a cell with attributes gets one (a missing
   // entry reads as plain text), which keeps a row of plain texts small.
   CxGridCell* cell = FindCell(row, key, kind != kCxCellText);
@@ -606,7 +611,13 @@ RECT CxGridBase::ClientRect() const {
 }
 
 bool CxGridBase::IsRowOnScreen(int row) const {
-  return row >= topRow_ && row - topRow_ < GetVisibleRowCount();
+  // GetVisibleRowCount without its division (every cell filled asks): the row's offset
+  // from the top row starts within the space under the header, and the row exists.
+  if (hwnd_ == nullptr || row < topRow_ || row >= GetRecordCount()) return false;
+  const RECT client = ClientRect();
+  const long long space = static_cast<long long>(client.bottom) - client.top - settings_.headerHeight;
+  const long long rowHeight = std::max(1, static_cast<int>(settings_.rowHeight));
+  return static_cast<long long>(row - topRow_) * rowHeight < space;
 }
 
 bool CxGridBase::DataCellRect(int row, int column, RECT* rect) const {
@@ -1248,7 +1259,8 @@ void CxGridBase::RepaintRows(int first, int last) {
 void CxGridBase::RepaintRow(int row) { RepaintRows(row, row); }
 
 void CxGridBase::RepaintCell(int row, int key) {
-  if (hwnd_ == nullptr) return;
+  // Rows filled below the screen (nearly every row of a large fill) look no column up.
+  if (hwnd_ == nullptr || !IsRowOnScreen(row)) return;
   RECT rect;
   if (DataCellRect(row, FindColumn(key), &rect)) ::InvalidateRect(hwnd_, &rect, FALSE);
 }

@@ -117,16 +117,20 @@ struct CxGridCell {
 // Cell entries a new row's block has room for; a row with more grows its block.
 constexpr std::int32_t kCxGridRowFirstCells = 2;
 
-// A row's extra block: this header, then capacity cell entries (count of them used).
+// A row's extra block: this header, then capacity cell entries (count of them used). A
+// row has at most one entry per column, and a grid at most kCxGridMaxColumns columns:
+// the counts take a byte each, which keeps the header (paid once per row) at 8 bytes.
 struct CxGridRowExtra {
   std::int32_t itemData;
-  std::int32_t selected;
-  std::int32_t cellCount;
-  std::int32_t cellCapacity;
+  std::uint8_t selected;
+  std::uint8_t cellCount;
+  std::uint8_t cellCapacity;
+  std::uint8_t unused;
 
   CxGridCell* Cells() { return reinterpret_cast<CxGridCell*>(this + 1); }
   const CxGridCell* Cells() const { return reinterpret_cast<const CxGridCell*>(this + 1); }
 };
+static_assert(sizeof(CxGridRowExtra) == 8, "a row's header is 8 bytes");
 
 // The grid's settings with their defaults (colours 0x00BBGGRR).
 struct CxGridSettings {
