@@ -429,7 +429,7 @@ BOOL CxGridBase::SetCellText(int row, int key, const char* text, int kind) {
   // A plain text cell needs no entry: only a cell with attributes gets one (a missing
   // entry reads as plain text), which keeps a row of plain texts small.
   CxGridCell* cell = FindCell(row, key, kind != kCxCellText);
-  if (cell != nullptr) cell->kind = kind;
+  if (cell != nullptr) cell->kind = static_cast<std::int16_t>(kind);
   RepaintCell(row, key);
   return TRUE;
 }
@@ -463,7 +463,7 @@ BOOL CxGridBase::ChangeCell(int row, int key, Change change) {
 }
 
 BOOL CxGridBase::SetCellKind(int row, int key, int kind) {
-  return ChangeCell(row, key, [kind](CxGridCell& cell) { cell.kind = kind; });
+  return ChangeCell(row, key, [kind](CxGridCell& cell) { cell.kind = static_cast<std::int16_t>(kind); });
 }
 
 BOOL CxGridBase::SetCellColours(int row, int key, COLORREF back, COLORREF text) {
@@ -476,7 +476,7 @@ BOOL CxGridBase::SetCellColours(int row, int key, COLORREF back, COLORREF text) 
 BOOL CxGridBase::SetCellFont(int row, int key, const LOGFONTA* font) {
   CxGridCell* cell = FindCell(row, key, true);
   if (cell == nullptr) return FALSE;
-  cell->font = font != nullptr && font->lfHeight != 0 ? CellFontNumber(*font) : 0;
+  cell->font = static_cast<std::uint16_t>(font != nullptr && font->lfHeight != 0 ? CellFontNumber(*font) : 0);
   RepaintCell(row, key);
   return TRUE;
 }
@@ -484,12 +484,13 @@ BOOL CxGridBase::SetCellFont(int row, int key, const LOGFONTA* font) {
 std::int32_t CxGridBase::CellFontNumber(const LOGFONTA& font) {
   for (std::size_t i = 0; i < cellFonts_.size(); ++i)
     if (std::memcmp(&cellFonts_[i], &font, sizeof font) == 0) return static_cast<std::int32_t>(i + 1);
+  if (cellFonts_.size() >= kCxGridMaxCellFonts) return 0;
   cellFonts_.push_back(font);
   return static_cast<std::int32_t>(cellFonts_.size());
 }
 
 const LOGFONTA* CxGridBase::CellFont(const CxGridCell* cell) const {
-  if (cell == nullptr || cell->font <= 0 || cell->font > static_cast<std::int32_t>(cellFonts_.size()))
+  if (cell == nullptr || cell->font == 0 || cell->font > cellFonts_.size())
     return nullptr;
   return &cellFonts_[static_cast<std::size_t>(cell->font - 1)];
 }
