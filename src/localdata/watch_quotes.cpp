@@ -357,13 +357,15 @@ class WatchIndex {
  public:
   static constexpr int kNone = -1;
 
+  // What a quote reads of a combination, in one cache line (the parsed code is kept
+  // apart: only building the index reads it).
   struct Combination {
-    ComboCode code;
     QuoteRecord* self = nullptr;                 // first record with the combination's own code
     QuoteRecord* legs[kComboMaxLegs] = {};       // first record of every leg
-    bool complete = false;                       // self and every leg found
     StrategyRecord* bidRow = nullptr;            // strategy rows of the bid and the ask side
     StrategyRecord* askRow = nullptr;
+    int legCount = 0;                            // 2 or more: a combination
+    bool complete = false;                       // self and every leg found
   };
   // A combination a push of a plain record recomputes, as often as it has that leg.
   struct Dependent {
@@ -391,7 +393,7 @@ class WatchIndex {
   void rememberKey(int record, const QuoteRecord& r) { std::memcpy(raw_[record], &r, kRawKeySize); }
 
   const Combination& combination(int record) const { return combinations_[record]; }
-  bool isCombination(int record) const { return combinations_[record].code.legCount >= 2; }
+  bool isCombination(int record) const { return combinations_[record].legCount >= 2; }
   const std::vector<Dependent>& dependents(int record) const { return dependents_[record]; }
 
  private:
@@ -463,17 +465,19 @@ class WatchIndex {
     }
     for (int i = 0; i < count; ++i) {
       Combination& c = combinations_[i];
+      ComboCode& code = codes_[i];
       c = Combination{};
-      ParseComboCode(list.quotes[i].quote.exchange, list.quotes[i].quote.code, &c.code);
-      if (c.code.legCount < 2) continue;
-      c.self = recordOf(list, c.code.exchange, c.code.code);
+      ParseComboCode(list.quotes[i].quote.exchange, list.quotes[i].quote.code, &code);
+      c.legCount = code.legCount;
+      if (code.legCount < 2) continue;
+      c.self = recordOf(list, code.exchange, code.code);
       c.complete = c.self != nullptr;
-      for (int k = 0; k < c.code.legCount; ++k) {
-        c.legs[k] = recordOf(list, c.code.exchange, c.code.legs[k]);
+      for (int k = 0; k < code.legCount; ++k) {
+        c.legs[k] = recordOf(list, code.exchange, code.legs[k]);
         if (c.legs[k] == nullptr) c.complete = false;
       }
-      c.bidRow = findStrategyIn(set, c.code.exchange, c.code.strategy, "0", "0", "0");
-      c.askRow = findStrategyIn(set, c.code.exchange, c.code.strategy, "0", "1", "0");
+      c.bidRow = findStrategyIn(set, code.exchange, code.strategy, "0", "0", "0");
+      c.askRow = findStrategyIn(set, code.exchange, code.strategy, "0", "1", "0");
     }
     // The combinations of every plain record: those on its exchange with a leg of its
     // code, in table order, whose records are all there.
@@ -484,10 +488,11 @@ class WatchIndex {
       const Key contract = keyOf("", list.quotes[r].quote.code);
       for (int i = 0; i < count; ++i) {
         const Combination& c = combinations_[i];
-        if (c.code.legCount < 2 || !(keyOf(c.code.exchange, "") == exchangeOnly)) continue;
+        const ComboCode& code = codes_[i];
+        if (code.legCount < 2 || !(keyOf(code.exchange, "") == exchangeOnly)) continue;
         int times = 0;
-        for (int k = 0; k < c.code.legCount; ++k) {
-          if (keyOf("", c.code.legs[k]) == contract) ++times;
+        for (int k = 0; k < code.legCount; ++k) {
+          if (keyOf("", code.legs[k]) == contract) ++times;
         }
         if (times > 0 && c.complete) dependents_[r].push_back(Dependent{i, times});
       }
@@ -503,13 +508,14 @@ class WatchIndex {
   Key keys_[kMaxQuoteRecords] = {};
   int slots_[kSlots] = {};
   Combination combinations_[kMaxQuoteRecords];
+  ComboCode codes_[kMaxQuoteRecords];
   std::vector<Dependent> dependents_[kMaxQuoteRecords];
 };
 
 // Computes combination i of the index into its record and tells the watch-list.
 void recompute(WatchList& list, const WatchIndex& index, int i) {
   const WatchIndex::Combination& c = index.combination(i);
-  computeWithStrategies(c.self, c.code.legCount, c.legs, c.bidRow, c.askRow);
+  computeWithStrategies(c.self, c.legCount, c.legs, c.bidRow, c.askRow);
   notify(list, c.self);
 }
 
