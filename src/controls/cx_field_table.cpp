@@ -28,9 +28,18 @@ std::int64_t CxGrownIndexCapacity(std::int32_t capacity) {
   return static_cast<std::int64_t>(capacity) + step;
 }
 
+std::int64_t CxIndexRoom(std::int64_t capacity) {
+  if (capacity < kCxIndexLarge) return capacity;
+  constexpr std::int64_t kMost = std::numeric_limits<std::int32_t>::max();
+  std::int64_t room = capacity;
+  for (int growth = 0; growth < 2 && room < kMost; ++growth)
+    room = CxGrownIndexCapacity(static_cast<std::int32_t>(room));
+  return room < kMost ? room : kMost;
+}
+
 CxFieldTable::~CxFieldTable() { RemoveAll(); }
 
-CxFieldDescriptor* CxFieldTable::FindField(std::int32_t key) const {
+CxFieldDescriptor* CxFieldTable::FindFieldInList(std::int32_t key) const {
   for (CxFieldDescriptor* field = fields_; field; field = field->next)
     if (field->key == key) return field;
   return nullptr;
@@ -65,6 +74,7 @@ std::int32_t CxFieldTable::AddField(const char* name, std::int32_t type, std::in
     fields_ = field;
   lastField_ = field;
   ++fieldCount_;
+  if (field->key >= 0 && field->key < kDirectKeys && byKey_[field->key] == nullptr) byKey_[field->key] = field;
 
   recordSize_ = static_cast<std::int32_t>(end);
   if (recordSize_ > dataExtent_) dataExtent_ = recordSize_;
@@ -82,7 +92,10 @@ struct CxFieldTable::RecordBlock {
 
 namespace {
 
-constexpr std::size_t kRoomAlign = alignof(std::max_align_t);
+// Rooms, data areas and extra-data blocks are aligned for any integer, pointer or double
+// (not more: every byte of padding is paid a million times in a large grid).
+constexpr std::size_t kRoomAlign = alignof(double) > alignof(void*) ? alignof(double) : alignof(void*);
+static_assert(kRoomAlign >= 2, "the lowest bit of an extra-data address is free");
 constexpr std::size_t RoundUp(std::size_t bytes) { return (bytes + kRoomAlign - 1) / kRoomAlign * kRoomAlign; }
 // A block of many records stays within this size (a record larger than it gets a block
 // of its own).
@@ -97,7 +110,7 @@ std::size_t CxFieldTable::DataBytes() const {
 std::size_t CxFieldTable::InlineExtraOffset() const { return RoundUp(sizeof(CxRecord) + DataBytes()); }
 
 void CxFieldTable::FreeExtra(CxRecord* record) const {
-  if (!record->extraInBlock) GlobalZeroFree(record->extra);
+  if (!record->ExtraInRoom()) GlobalZeroFree(record->Extra());
 }
 
 char* CxFieldTable::RecordRoom(std::size_t stride, bool* fresh) {
@@ -151,28 +164,38 @@ std::int32_t CxFieldTable::AddRecord(bool append, std::int32_t extraSize) {
     first->capacity = kCxIndexStep;
     first->count = 0;
     index_ = first;
+    indexRoom_ = kCxIndexStep;
   } else if (index_->count >= index_->capacity) {
     const std::int64_t capacity = CxGrownIndexCapacity(index_->capacity);
-    const std::size_t bytes = IndexBytes(capacity);
-    auto* grown = bytes ? static_cast<CxRecordIndex*>(GlobalZeroAlloc(bytes)) : nullptr;
-    if (!grown) {
-      dropBlock();
-      Throw(cx_texts::kAddRecordNoMemory);
+    if (capacity <= indexRoom_) {
+      index_->capacity = static_cast<std::int32_t>(capacity);  // into the room made ahead
+    } else {
+      // The block with room ahead, or (when that cannot be had) with just the capacity.
+      std::int64_t slots = CxIndexRoom(capacity);
+      std::size_t bytes = IndexBytes(slots);
+      auto* grown = bytes ? static_cast<CxRecordIndex*>(GlobalZeroAlloc(bytes)) : nullptr;
+      if (!grown && slots > capacity) {
+        slots = capacity;
+        bytes = IndexBytes(slots);
+        grown = bytes ? static_cast<CxRecordIndex*>(GlobalZeroAlloc(bytes)) : nullptr;
+      }
+      if (!grown) {
+        dropBlock();
+        Throw(cx_texts::kAddRecordNoMemory);
+      }
+      grown->capacity = static_cast<std::int32_t>(capacity);
+      grown->count = index_->count;
+      std::memcpy(grown->Slots(), index_->Slots(),
+                  static_cast<std::size_t>(index_->count) * sizeof(CxRecord*));
+      GlobalZeroFree(index_);
+      index_ = grown;
+      indexRoom_ = slots;
     }
-    grown->capacity = static_cast<std::int32_t>(capacity);
-    grown->count = index_->count;
-    std::memcpy(grown->Slots(), index_->Slots(),
-                static_cast<std::size_t>(index_->capacity) * sizeof(CxRecord*));
-    GlobalZeroFree(index_);
-    index_ = grown;
   }
 
   ++blocks_->used;
   auto* record = reinterpret_cast<CxRecord*>(room);
-  if (extraSize > 0) {
-    record->extra = room + InlineExtraOffset();
-    record->extraInBlock = 1;
-  }
+  if (extraSize > 0) record->SetExtra(room + InlineExtraOffset(), true);
 
   CxRecord** slots = index_->Slots();
   const std::int32_t count = index_->count;
@@ -189,11 +212,6 @@ std::int32_t CxFieldTable::AddRecord(bool append, std::int32_t extraSize) {
   return position;
 }
 
-CxRecord* CxFieldTable::GetRecord(std::int32_t index) const {
-  if (!index_ || index < 0 || index >= index_->count) return nullptr;
-  return index_->Slots()[index];
-}
-
 void* CxFieldTable::SetRecordExtra(std::int32_t index, std::int32_t size) {
   CxRecord* record = GetRecord(index);
   if (!record) return nullptr;
@@ -202,14 +220,8 @@ void* CxFieldTable::SetRecordExtra(std::int32_t index, std::int32_t size) {
   void* block = size >= 0 ? GlobalZeroAlloc(static_cast<std::size_t>(size > 0 ? size : 1)) : nullptr;
   if (!block) Throw(cx_texts::kSetExtraNoMemory);
   FreeExtra(record);
-  record->extra = block;
-  record->extraInBlock = 0;
+  record->SetExtra(block, false);
   return block;
-}
-
-void* CxFieldTable::GetRecordExtra(std::int32_t index) const {
-  CxRecord* record = GetRecord(index);
-  return record ? record->extra : nullptr;
 }
 
 bool CxFieldTable::SetData(std::int32_t index, std::int32_t key, const void* source) {
@@ -252,7 +264,6 @@ const char* CxFieldTable::GetFieldName(std::int32_t key) const {
   return field ? field->name : nullptr;
 }
 
-const CxFieldDescriptor* CxFieldTable::GetField(std::int32_t key) const { return FindField(key); }
 
 void CxFieldTable::RemoveAllRecords() {
   if (index_) {
@@ -266,6 +277,7 @@ void CxFieldTable::RemoveAllRecords() {
   blockRecords_ = 0;
   GlobalZeroFree(index_);
   index_ = nullptr;
+  indexRoom_ = 0;
 }
 
 void CxFieldTable::RemoveAll() {
@@ -276,6 +288,7 @@ void CxFieldTable::RemoveAll() {
     fields_ = next;
   }
   lastField_ = nullptr;
+  for (CxFieldDescriptor*& field : byKey_) field = nullptr;
   fieldCount_ = 0;
   recordSize_ = 0;
   dataExtent_ = 0;

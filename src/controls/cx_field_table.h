@@ -31,6 +31,12 @@ constexpr std::int32_t kCxIndexLarge = 64 * kCxIndexStep;
 // The capacity of the index that replaces a full one of the given capacity.
 std::int64_t CxGrownIndexCapacity(std::int32_t capacity);
 
+// The slots an index block made for the given capacity has room for: from kCxIndexLarge
+// on, the capacity two growths ahead, so that the index grows in place twice before it is
+// copied again (a copy is fresh memory, which the first store to each page makes costly;
+// the room beyond the slots in use is never touched).
+std::int64_t CxIndexRoom(std::int64_t capacity);
+
 struct CxFieldDescriptor {
   CxFieldDescriptor* previous;
   CxFieldDescriptor* next;
@@ -43,11 +49,18 @@ struct CxFieldDescriptor {
 };
 
 // A record: its extra data, then the data area (record size bytes and one more zero
-// byte), and an extra-data block made with the record after that.
+// byte), and an extra-data block made with the record after that. A million rows are a
+// million records: the header is one word, the address of the extra data with its
+// lowest bit set when the block lives in the record's own room (every block is aligned
+// to at least 8 bytes, so the bit is free).
 struct CxRecord {
-  void* extra;
-  std::int32_t extraInBlock;  // nonzero: extra lives in the record's own room
+  std::uintptr_t extraBits;
 
+  void* Extra() const { return reinterpret_cast<void*>(extraBits & ~std::uintptr_t{1}); }
+  bool ExtraInRoom() const { return (extraBits & 1) != 0; }
+  void SetExtra(void* extra, bool inRoom) {
+    extraBits = reinterpret_cast<std::uintptr_t>(extra) | (inRoom ? 1u : 0u);
+  }
   char* Data() { return reinterpret_cast<char*>(this + 1); }
   const char* Data() const { return reinterpret_cast<const char*>(this + 1); }
 };
@@ -81,7 +94,10 @@ class CxFieldTable {
   // Gives the record a new zero-filled extra-data block of size bytes (the previous one
   // is freed unless it was made with the record); null when there is no such record.
   void* SetRecordExtra(std::int32_t index, std::int32_t size);
-  void* GetRecordExtra(std::int32_t index) const;
+  void* GetRecordExtra(std::int32_t index) const {
+    const CxRecord* record = GetRecord(index);
+    return record ? record->Extra() : nullptr;
+  }
 
   // Copies exactly the field's width from source into the record.
   bool SetData(std::int32_t index, std::int32_t key, const void* source);
@@ -94,13 +110,17 @@ class CxFieldTable {
 
   std::int32_t GetFieldWidth(std::int32_t key) const;
   const char* GetFieldName(std::int32_t key) const;
-  const CxFieldDescriptor* GetField(std::int32_t key) const;
+  const CxFieldDescriptor* GetField(std::int32_t key) const { return FindField(key); }
   const CxFieldDescriptor* GetFirstField() const { return fields_; }
   std::int32_t GetFieldCount() const { return fieldCount_; }
   // The running sum of field widths: where the next automatically placed field goes.
   std::int32_t GetRecordSize() const { return recordSize_; }
 
-  CxRecord* GetRecord(std::int32_t index) const;
+  // Inline, as the lookups above: a grid asks for every cell it fills or paints.
+  CxRecord* GetRecord(std::int32_t index) const {
+    if (!index_ || index < 0 || index >= index_->count) return nullptr;
+    return index_->Slots()[index];
+  }
   std::int32_t GetRecordCount() const { return index_ ? index_->count : 0; }
   // The index itself, so that the grid's sorter can reorder the pointers in place.
   CxRecordIndex* GetRecordIndex() { return index_; }
@@ -109,7 +129,10 @@ class CxFieldTable {
   void RemoveAll();
 
  private:
-  CxFieldDescriptor* FindField(std::int32_t key) const;
+  CxFieldDescriptor* FindField(std::int32_t key) const {
+    return key >= 0 && key < kDirectKeys ? byKey_[key] : FindFieldInList(key);
+  }
+  CxFieldDescriptor* FindFieldInList(std::int32_t key) const;
   struct RecordBlock;
   // Bytes of a record's data area, and where an extra-data block made with the record
   // starts in its room.
@@ -121,12 +144,17 @@ class CxFieldTable {
   // (fresh true) that the caller keeps by counting the record in it.
   char* RecordRoom(std::size_t stride, bool* fresh);
 
+  // The fields of keys 0 to kDirectKeys - 1 (the first one of each key), so that a grid
+  // filling a row's cells finds them without walking the list.
+  static constexpr std::int32_t kDirectKeys = 64;
+  CxFieldDescriptor* byKey_[kDirectKeys] = {};
   RecordBlock* blocks_ = nullptr;      // newest first
   std::int64_t blockRecords_ = 0;      // records the blocks have room for together
   CxFieldDescriptor* fields_ = nullptr;
   CxFieldDescriptor* lastField_ = nullptr;
   std::int32_t fieldCount_ = 0;
   CxRecordIndex* index_ = nullptr;
+  std::int64_t indexRoom_ = 0;  // slots the index block has room for (at least its capacity)
   std::int32_t recordSize_ = 0;
   // Largest end (offset + width) of any field: a field placed by offset may end beyond
   // the record size, and every record must hold every field.

@@ -140,7 +140,7 @@ struct DecimalsCache {
   static constexpr std::size_t kEntries = 256;
   static constexpr std::size_t kCodeRoom = 32;  // codes of up to 31 bytes are kept
   struct Entry {
-    char code[kCodeRoom];
+    char code[kCodeRoom];  // zero-padded
     BusEntry bus;
     uint32_t generation;
     int decimals;
@@ -159,22 +159,28 @@ double priceTick(BusEntry bus, const char* code) {
 int priceDecimals(BusEntry bus, const char* code) {
   thread_local DecimalsCache cache{};
   const char* wanted = code != nullptr ? code : "";
-  const std::size_t length = strnlen(wanted, DecimalsCache::kCodeRoom);
+  // Every quote asks: the code is measured, hashed and copied zero-padded in one pass (it
+  // is a few bytes long), and the entries are compared whole, without a call.
+  char key[DecimalsCache::kCodeRoom] = {};
+  uint32_t hash = 2166136261u;  // FNV-1a
+  std::size_t length = 0;
+  for (; length < DecimalsCache::kCodeRoom && wanted[length] != '\0'; ++length) {
+    key[length] = wanted[length];
+    hash = (hash ^ static_cast<unsigned char>(wanted[length])) * 16777619u;
+  }
   const uint32_t generation = gdata::TableGeneration();
   DecimalsCache::Entry* entry = nullptr;
   if (length < DecimalsCache::kCodeRoom) {
-    uint32_t hash = 2166136261u;  // FNV-1a
-    for (std::size_t i = 0; i < length; ++i) hash = (hash ^ static_cast<unsigned char>(wanted[i])) * 16777619u;
     entry = &cache.entries[hash % DecimalsCache::kEntries];
     if (entry->valid && entry->bus == bus && entry->generation == generation &&
-        std::memcmp(entry->code, wanted, length + 1) == 0) {
+        std::memcmp(entry->code, key, sizeof key) == 0) {
       return entry->decimals;
     }
   }
   bool answered = false;
   const int decimals = decimalsOf(lookUpPriceTick(bus, wanted, &answered), 8);
   if (entry != nullptr && answered) {
-    std::memcpy(entry->code, wanted, length + 1);
+    std::memcpy(entry->code, key, sizeof key);
     entry->bus = bus;
     entry->generation = generation;
     entry->decimals = decimals;

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "localdata/fixed_text.h"
+#include "localdata/quote_bytes.h"
 #include "requests/query_catalogue.h"
 
 namespace localdata {
@@ -71,27 +72,31 @@ void mergePartial(Quote& r, const Quote& p) {
 }
 
 // One side of a combination from strategy row s; stores into volume/price when it has both.
-void computeSide(const StrategyRecord& s, int n, QuoteRecord* const* legs, int32_t* volume,
-                 double* price) {
+// One pass over the legs: the smallest volume of all of them, and the price summed while
+// it is not the sentinel (once it is, the legs after it add nothing).
+inline __attribute__((always_inline)) void computeSide(const StrategyRecord& s, int n,
+                                                      QuoteRecord* const* legs, int32_t* volume,
+                                                      double* price) {
   int64_t smallest = 0;
+  double value = 0;
   for (int k = 0; k < n; ++k) {
     const Quote& leg = legs[k]->quote;
-    const int64_t v = isZeroText(s.legs[k].direction) ? leg.bidVolume : leg.askVolume;
+    const StrategyLeg& rule = s.legs[k];
+    const bool bidSide = isZeroText(rule.direction);
+    const int64_t v = bidSide ? leg.bidVolume : leg.askVolume;
     // Most divisors are 1; the others divide in 32 bits (a 64-bit division is several
     // times slower), all but the one quotient that does not fit them.
-    const int32_t divisor = s.legs[k].divisor;
+    const int32_t divisor = rule.divisor;
     const int64_t perLeg = divisor == 1    ? v
                            : divisor == -1 ? -v
                                            : static_cast<int32_t>(v) / divisor;
     if (k == 0 || perLeg < smallest) smallest = perLeg;
-  }
-  const Quote& first = legs[0]->quote;
-  const double p1 = isZeroText(s.legs[0].direction) ? first.bidPrice : first.askPrice;
-  double value = p1 > 0 ? s.legs[0].multiplier * p1 : kComboSentinel;
-  for (int k = 1; k < n && value != kComboSentinel; ++k) {
-    const Quote& leg = legs[k]->quote;
-    const double p = isZeroText(s.legs[k].direction) ? leg.bidPrice : leg.askPrice;
-    if (p > 0) value += s.legs[k].multiplier * p;
+    const double p = bidSide ? leg.bidPrice : leg.askPrice;
+    if (k == 0) {
+      value = p > 0 ? rule.multiplier * p : kComboSentinel;
+    } else if (value != kComboSentinel && p > 0) {
+      value += rule.multiplier * p;
+    }
   }
   if (value != kComboSentinel && smallest > 0) {
     *volume = clampToInt32(smallest);
@@ -109,11 +114,19 @@ void computeWithStrategies(QuoteRecord* combo, int n, QuoteRecord* const* legs, 
   q.comboBidPrice = q.bidPrice;
   q.comboAskPrice = q.askPrice;
   if (a == nullptr || b == nullptr) return;
-  for (StrategyRecord* row : {a, b}) {
-    for (StrategyLeg& leg : row->legs) {
-      if (leg.divisor == 0) leg.divisor = 1;
-    }
-  }
+  // Eight legs in a row without a loop: this runs for every combination of every quote.
+  auto readAsOne = [](StrategyLeg& leg) {
+    if (leg.divisor == 0) leg.divisor = 1;
+  };
+  static_assert(kComboMaxLegs == 4, "four legs a row");
+  readAsOne(a->legs[0]);
+  readAsOne(a->legs[1]);
+  readAsOne(a->legs[2]);
+  readAsOne(a->legs[3]);
+  readAsOne(b->legs[0]);
+  readAsOne(b->legs[1]);
+  readAsOne(b->legs[2]);
+  readAsOne(b->legs[3]);
 
   double last = kComboSentinel;
   const double l1 = legs[0]->quote.lastPrice;
@@ -285,16 +298,49 @@ Key keyOf(const char* exchange, const char* code) {
   return key;
 }
 
-// The 32 bytes at p equal the 32 bytes at q (no terminator rule: the raw bytes).
-inline uint64_t word(const void* p, std::size_t at) {
-  uint64_t w;
-  std::memcpy(&w, static_cast<const unsigned char*>(p) + at, sizeof w);
-  return w;
+// keyOf(q.exchange, q.code) without a call: the record's 32 leading bytes, each text's
+// bytes from its terminator on cleared. Eight bytes a step; the high bit of a zero byte
+// is found exactly (no carry crosses bytes), spread to every later byte of the step and
+// carried into the steps after it.
+Key keyOfRecord(const Quote& q) {
+  static_assert(offsetof(Quote, exchange) == 0 && offsetof(Quote, code) == kQuoteExchangeSize &&
+                    kQuoteExchangeSize == 2 && sizeof(Key) == 32,
+                "the exchange's two bytes and the code's thirty lead the record");
+  static_assert(__BYTE_ORDER__ == __ORDER_LITTLE_ENDIAN__, "byte i of a word is its bits 8i to 8i+7");
+  constexpr uint64_t kLow7 = 0x7F7F7F7F7F7F7F7Full;
+  constexpr uint64_t kExchangeBytes = 0xFFFF;
+  uint64_t words[4];
+  std::memcpy(words, &q, sizeof words);
+  auto zeroBytes = [](uint64_t w) { return ~(((w & kLow7) + kLow7) | w) & ~kLow7; };
+  auto spread = [](uint64_t marks) {  // each mark to the bytes above it
+    marks |= marks << 8;
+    marks |= marks << 16;
+    return marks | marks << 32;
+  };
+  auto asBytes = [](uint64_t marks) { return (marks >> 7) * 0xFF; };
+  // Word 0: the exchange's two bytes, then the code's first six.
+  const uint64_t first = zeroBytes(words[0]);
+  const uint64_t exchangeEnded = spread(first & kExchangeBytes) & kExchangeBytes;
+  uint64_t codeEnded = spread(first & ~kExchangeBytes);
+  words[0] &= ~asBytes(exchangeEnded | codeEnded);
+  uint64_t carried = 0 - (codeEnded >> 63);  // all ones once the code has ended
+  for (int i = 1; i < 4; ++i) {
+    codeEnded = spread(zeroBytes(words[i]));
+    words[i] &= ~(asBytes(codeEnded) | carried);
+    carried |= 0 - (codeEnded >> 63);
+  }
+  Key key;
+  std::memcpy(key.bytes, words, sizeof key.bytes);
+  return key;
 }
-inline bool same32(const void* p, const void* q) {
-  return ((word(p, 0) ^ word(q, 0)) | (word(p, 8) ^ word(q, 8)) | (word(p, 16) ^ word(q, 16)) |
-          (word(p, 24) ^ word(q, 24))) == 0;
+
+// The bits in which the 32 bytes at p and at q differ, folded into 16 bytes (zero when
+// they are the same raw bytes; no terminator rule). Sixteen bytes a load: the table is
+// compared whole on every quote.
+inline Bytes16 differences32(const void* p, const void* q) {
+  return (load16(p, 0) ^ load16(q, 0)) | (load16(p, 16) ^ load16(q, 16));
 }
+inline bool none(Bytes16 bits) { return (bits[0] | bits[1]) == 0; }
 
 constexpr std::size_t kRawKeySize = sizeof(Key);  // exchange and code lead every record
 static_assert(offsetof(Quote, code) + kQuoteCodeSize == kRawKeySize, "the key leads the record");
@@ -311,12 +357,15 @@ class WatchIndex {
  public:
   static constexpr int kNone = -1;
 
+  // What a quote reads of a combination, in one cache line (the parsed code is kept
+  // apart: only building the index reads it).
   struct Combination {
-    ComboCode code;
-    int self = kNone;             // first record with the combination's own code
-    int legs[kComboMaxLegs] = {};  // first record of every leg
-    bool complete = false;        // self and every leg found
-    int strategyA = kNone, strategyB = kNone;  // rows of the bid and the ask side
+    QuoteRecord* self = nullptr;                 // first record with the combination's own code
+    QuoteRecord* legs[kComboMaxLegs] = {};       // first record of every leg
+    StrategyRecord* bidRow = nullptr;            // strategy rows of the bid and the ask side
+    StrategyRecord* askRow = nullptr;
+    int legCount = 0;                            // 2 or more: a combination
+    bool complete = false;                       // self and every leg found
   };
   // A combination a push of a plain record recomputes, as often as it has that leg.
   struct Dependent {
@@ -338,18 +387,14 @@ class WatchIndex {
   }
 
   // The first record whose key is the pushed quote's, or kNone.
-  int find(const char* exchange, const char* code) const { return find(keyOf(exchange, code)); }
+  int find(const Quote& pushed) const { return find(keyOfRecord(pushed)); }
 
   // After the record was written whole: its key is the same text, its bytes may not be.
   void rememberKey(int record, const QuoteRecord& r) { std::memcpy(raw_[record], &r, kRawKeySize); }
 
   const Combination& combination(int record) const { return combinations_[record]; }
-  bool isCombination(int record) const { return combinations_[record].code.legCount >= 2; }
+  bool isCombination(int record) const { return combinations_[record].legCount >= 2; }
   const std::vector<Dependent>& dependents(int record) const { return dependents_[record]; }
-
-  StrategyRecord* strategy(GlobalTableSet* set, int row) const {
-    return row == kNone ? nullptr : listEntry<StrategyRecord>(set->strategies, row);
-  }
 
  private:
   static constexpr int kSlots = 128;  // open addressing, at most 40 keys
@@ -372,31 +417,34 @@ class WatchIndex {
     }
   }
 
+  // Every record compared, without a branch per record: the table rarely changes.
   bool sameRecords(const WatchList& list) const {
-    for (int i = 0; i < count_; ++i) {
-      if (!same32(raw_[i], &list.quotes[i])) return false;
-    }
-    return true;
+    Bytes16 differ = {0, 0};
+    for (int i = 0; i < count_; ++i) differ |= differences32(raw_[i], &list.quotes[i]);
+    return none(differ);
   }
 
+  // The 18 bytes of every row's texts, as bytes 0-15 and 2-17.
   bool sameStrategies(GlobalTableSet* set) const {
-    for (int i = 0; i < strategyCount_; ++i) {
-      if (std::memcmp(&strategyRaw_[static_cast<std::size_t>(i) * kStrategyKeySize],
-                      listEntry<StrategyRecord>(set->strategies, i), kStrategyKeySize) != 0) {
-        return false;
-      }
+    static_assert(kStrategyKeySize > 16 && kStrategyKeySize <= 32, "two loads cover the texts");
+    constexpr std::size_t kTail = kStrategyKeySize - 16;
+    Bytes16 differ = {0, 0};
+    const unsigned char* kept = strategyRaw_.data();
+    for (int i = 0; i < strategyCount_; ++i, kept += kStrategyKeySize) {
+      const StrategyRecord* row = listEntry<StrategyRecord>(set->strategies, i);
+      differ |= (load16(kept, 0) ^ load16(row, 0)) | (load16(kept, kTail) ^ load16(row, kTail));
     }
-    return true;
+    return none(differ);
   }
 
-  // The first strategy row with these five texts, as findStrategyIn finds it.
-  static int strategyRow(GlobalTableSet* set, const ComboCode& code, const char* side) {
-    StrategyRecord* row = findStrategyIn(set, code.exchange, code.strategy, "0", side, "0");
-    return row == nullptr ? kNone : static_cast<int>(row - listEntry<StrategyRecord>(set->strategies, 0));
+  // The first record of a key, or null.
+  QuoteRecord* recordOf(WatchList& list, const char* exchange, const char* code) const {
+    const int record = find(keyOf(exchange, code));
+    return record == kNone ? nullptr : &list.quotes[record];
   }
 
   void build(GlobalTableSet* set, int count, int strategyCount) {
-    const WatchList& list = set->watchList;
+    WatchList& list = set->watchList;
     set_ = set;
     count_ = count;
     strategies_ = set->strategies;
@@ -417,17 +465,19 @@ class WatchIndex {
     }
     for (int i = 0; i < count; ++i) {
       Combination& c = combinations_[i];
+      ComboCode& code = codes_[i];
       c = Combination{};
-      ParseComboCode(list.quotes[i].quote.exchange, list.quotes[i].quote.code, &c.code);
-      if (c.code.legCount < 2) continue;
-      c.self = find(c.code.exchange, c.code.code);
-      c.complete = c.self != kNone;
-      for (int k = 0; k < c.code.legCount; ++k) {
-        c.legs[k] = find(c.code.exchange, c.code.legs[k]);
-        if (c.legs[k] == kNone) c.complete = false;
+      ParseComboCode(list.quotes[i].quote.exchange, list.quotes[i].quote.code, &code);
+      c.legCount = code.legCount;
+      if (code.legCount < 2) continue;
+      c.self = recordOf(list, code.exchange, code.code);
+      c.complete = c.self != nullptr;
+      for (int k = 0; k < code.legCount; ++k) {
+        c.legs[k] = recordOf(list, code.exchange, code.legs[k]);
+        if (c.legs[k] == nullptr) c.complete = false;
       }
-      c.strategyA = strategyRow(set, c.code, "0");
-      c.strategyB = strategyRow(set, c.code, "1");
+      c.bidRow = findStrategyIn(set, code.exchange, code.strategy, "0", "0", "0");
+      c.askRow = findStrategyIn(set, code.exchange, code.strategy, "0", "1", "0");
     }
     // The combinations of every plain record: those on its exchange with a leg of its
     // code, in table order, whose records are all there.
@@ -438,10 +488,11 @@ class WatchIndex {
       const Key contract = keyOf("", list.quotes[r].quote.code);
       for (int i = 0; i < count; ++i) {
         const Combination& c = combinations_[i];
-        if (c.code.legCount < 2 || !(keyOf(c.code.exchange, "") == exchangeOnly)) continue;
+        const ComboCode& code = codes_[i];
+        if (code.legCount < 2 || !(keyOf(code.exchange, "") == exchangeOnly)) continue;
         int times = 0;
-        for (int k = 0; k < c.code.legCount; ++k) {
-          if (keyOf("", c.code.legs[k]) == contract) ++times;
+        for (int k = 0; k < code.legCount; ++k) {
+          if (keyOf("", code.legs[k]) == contract) ++times;
         }
         if (times > 0 && c.complete) dependents_[r].push_back(Dependent{i, times});
       }
@@ -457,19 +508,15 @@ class WatchIndex {
   Key keys_[kMaxQuoteRecords] = {};
   int slots_[kSlots] = {};
   Combination combinations_[kMaxQuoteRecords];
+  ComboCode codes_[kMaxQuoteRecords];
   std::vector<Dependent> dependents_[kMaxQuoteRecords];
 };
 
 // Computes combination i of the index into its record and tells the watch-list.
-void recompute(GlobalTableSet* set, const WatchIndex& index, int i) {
+void recompute(WatchList& list, const WatchIndex& index, int i) {
   const WatchIndex::Combination& c = index.combination(i);
-  WatchList& list = set->watchList;
-  QuoteRecord* legs[kComboMaxLegs] = {};
-  for (int k = 0; k < c.code.legCount; ++k) legs[k] = &list.quotes[c.legs[k]];
-  QuoteRecord* self = &list.quotes[c.self];
-  computeWithStrategies(self, c.code.legCount, legs, index.strategy(set, c.strategyA),
-                        index.strategy(set, c.strategyB));
-  notify(list, self);
+  computeWithStrategies(c.self, c.legCount, c.legs, c.bidRow, c.askRow);
+  notify(list, c.self);
 }
 
 }  // namespace
@@ -481,12 +528,12 @@ bool UpdateWatchQuote(BusEntry bus, const Quote& pushed) {
   // Quotes are merged on the thread that drains the pushes; an index per thread all the same.
   thread_local WatchIndex index;
   index.refresh(set);
-  const int found = index.find(pushed.exchange, pushed.code);
+  const int found = index.find(pushed);
   if (found == WatchIndex::kNone) return false;
   QuoteRecord* r = &list.quotes[found];
 
   if (pushed.name[0] != '\0') {
-    std::memcpy(&r->quote, &pushed, sizeof pushed);
+    copyQuote(r->quote, pushed);
     index.rememberKey(found, *r);
   } else if (r->quote.name[0] == '\0') {
     fillSubscriptionLists(bus, list);
@@ -497,14 +544,14 @@ bool UpdateWatchQuote(BusEntry bus, const Quote& pushed) {
 
   if (index.isCombination(found)) {
     if (!index.combination(found).complete) return false;
-    recompute(set, index, found);
+    recompute(list, index, found);
     return true;
   }
 
   notify(list, r);
   // Each combination with the pushed contract as a leg, once for each such leg.
   for (const WatchIndex::Dependent& d : index.dependents(found)) {
-    for (int k = 0; k < d.times; ++k) recompute(set, index, d.combination);
+    for (int k = 0; k < d.times; ++k) recompute(list, index, d.combination);
   }
   return true;
 }

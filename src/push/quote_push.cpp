@@ -8,6 +8,7 @@
 #include <cstring>
 
 #include "localdata/code_tables.h"
+#include "localdata/quote_bytes.h"
 #include "localdata/watch_quotes.h"
 #include "requests/line_format.h"
 #include "requests/request_record.h"
@@ -54,6 +55,8 @@ struct PlainDecimal {
 };
 
 inline bool isDigit(char c) { return static_cast<unsigned char>(c - '0') < 10; }
+// The digit's value, 10 or more for any other byte.
+inline uint32_t digitValue(char c) { return static_cast<unsigned char>(c) - static_cast<uint32_t>('0'); }
 
 // 10^0 to 10^9 in 32 bits: the mantissa of up to nine digits on each side of the point
 // is whole * 10^fraction + part, one 32 x 32 bit multiplication in the 32-bit build.
@@ -179,24 +182,27 @@ inline __attribute__((always_inline)) bool wholeHalfUp(const PlainDecimal& n, in
 // nearly always are: digits with at most one point and more digits, nothing else (no
 // sign, no exponent, no trailing text). These take the same integer paths as there
 // (unitsOf, wholeHalfUp) without the generality; false leaves every other text to them.
+// The byte at a field's end is its separator (or the zero of an empty field that the line
+// does not have), neither a digit nor a point: the digits are read up to the first byte
+// that is not one, without comparing positions, and the text qualifies when that byte is
+// the field's end.
 inline __attribute__((always_inline)) bool quickPrice(Field f, int d, int64_t baseUnits, double* out) {
   const char* p = f.begin;
   const char* const end = f.end();
   const char* const first = p;
   uint32_t whole = 0;
-  for (; p < end && isDigit(*p); ++p) whole = whole * 10 + static_cast<uint32_t>(*p - '0');
+  for (uint32_t digit; (digit = digitValue(*p)) < 10; ++p)
+    whole = whole * 10 + digit;
   const int wholeDigits = static_cast<int>(p - first);
-  if (wholeDigits == 0 || wholeDigits > 9) return false;
   uint32_t part = 0;
   int fraction = 0;
-  if (p < end) {
-    if (*p != '.') return false;
+  if (*p == '.') {
     const char* const point = ++p;
-    for (; p < end && isDigit(*p); ++p) part = part * 10 + static_cast<uint32_t>(*p - '0');
-    if (p != end) return false;
+    for (uint32_t digit; (digit = digitValue(*p)) < 10; ++p)
+      part = part * 10 + digit;
     fraction = static_cast<int>(p - point);
-    if (fraction > 8) return false;
   }
+  if (p != end || wholeDigits == 0 || wholeDigits > 9 || fraction > 8) return false;
   if (fraction <= d) {
     // unitsOf: at most 8 decimals, and digits + (d - fraction) = wholeDigits + d <= 13.
     if (d > 8 || wholeDigits + d > 13) return false;
@@ -282,11 +288,12 @@ inline __attribute__((always_inline)) int32_t toInt(const char* p, const char* e
     while (p < end && (*p == ' ' || (*p >= '\t' && *p <= '\r'))) ++p;
     if (p < end && (*p == '-' || *p == '+')) negative = *p++ == '-';
   }
-  // Past 2^31 the value is clamped anyway: stop counting there.
+  // Past 2^31 the value is clamped anyway: stop counting there. The byte at the end is a
+  // separator or a zero (as for quickPrice): the digits run out by then.
   constexpr int64_t kBeyond = int64_t{1} << 32;
   int64_t value = 0;
-  for (; p < end && isDigit(*p); ++p) {
-    if (value < kBeyond) value = value * 10 + (*p - '0');
+  for (uint32_t digit; (digit = digitValue(*p)) < 10; ++p) {
+    if (value < kBeyond) value = value * 10 + digit;
   }
   if (negative) value = -value;
   if (value > INT32_MAX) return INT32_MAX;
@@ -306,10 +313,13 @@ int32_t roundedToInt(double value) {
 }
 
 // Field split at its first comma: the part before and the part after (0 without one).
-void splitVolumes(Field f, int32_t* first, int32_t* second) {
+// The fields are a few bytes long: looked through inline.
+inline void splitVolumes(Field f, int32_t* first, int32_t* second) {
   *first = toInt(f);
-  const void* comma = std::memchr(f.begin, ',', static_cast<std::size_t>(f.length));
-  *second = comma != nullptr ? toInt(static_cast<const char*>(comma) + 1, f.end()) : 0;
+  const char* comma = f.begin;
+  const char* const end = f.end();
+  while (comma < end && *comma != ',') ++comma;
+  *second = comma < end ? toInt(comma + 1, end) : 0;
 }
 
 // The record's prices and the fields they come from, decoded in one loop (one copy of
@@ -391,7 +401,7 @@ inline __attribute__((always_inline)) void decodeFields(BusEntry bus, const Fiel
 }  // namespace
 
 int decodeQuote(BusEntry bus, const char* line, Quote* record) {
-  std::memset(record, 0, sizeof *record);
+  localdata::clearQuote(*record);
   const requests::LineFields q(line);
   // A whole quote line (nearly every one) has every field: they are read unchecked.
   if (q.count() >= qf::kLastField) {

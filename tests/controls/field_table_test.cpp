@@ -4,6 +4,7 @@
 #include <cstdint>
 #include <cstring>
 #include <functional>
+#include <limits>
 #include <string>
 #include <vector>
 
@@ -187,6 +188,7 @@ TEST_F(FieldTableTest, IndexGrowsBy1024AndKeepsRecords) {
 
 // Up to 64 steps the index grows by 1024 slots; beyond, by half its capacity (in whole
 // steps), so that a million rows copy it a few dozen times. Records keep their places.
+// From 64 steps on a block has room for two growths more: it is copied every third one.
 TEST_F(FieldTableTest, LargeIndexGrowsByHalfItsCapacity) {
   const struct {
     std::int32_t full;
@@ -198,18 +200,61 @@ TEST_F(FieldTableTest, LargeIndexGrowsByHalfItsCapacity) {
   CxFieldTable table;
   table.AddField("t", 33, 4, 0);
   std::vector<std::int32_t> capacities;
-  for (int i = 0; i < 150000; ++i) {
+  std::vector<const CxRecordIndex*> blocks;  // the index block at each capacity
+  for (int i = 0; i < 340000; ++i) {
     ASSERT_EQ(table.AddRecord(), i);
     table.SetData(i, 0, &i);
-    if (capacities.empty() || capacities.back() != table.GetRecordIndex()->capacity)
+    if (capacities.empty() || capacities.back() != table.GetRecordIndex()->capacity) {
       capacities.push_back(table.GetRecordIndex()->capacity);
+      blocks.push_back(table.GetRecordIndex());
+    }
   }
-  EXPECT_EQ(capacities.size(), 67u);  // 64 steps of 1024, then 96 Ki, 144 Ki and 216 Ki
-  EXPECT_EQ(capacities.back(), 216 * 1024);
-  for (int i = 0; i < 150000; i += 997) {
+  // 64 steps of 1024, then 96 Ki, 144 Ki, 216 Ki, 324 Ki and 486 Ki.
+  ASSERT_EQ(capacities.size(), 69u);
+  EXPECT_EQ(capacities[66], 216 * 1024);
+  EXPECT_EQ(capacities.back(), 486 * 1024);
+  EXPECT_NE(blocks[63], blocks[62]) << "64 Ki is a copy, with room up to 144 Ki";
+  EXPECT_EQ(blocks[64], blocks[63]);
+  EXPECT_EQ(blocks[65], blocks[63]);
+  EXPECT_NE(blocks[66], blocks[65]) << "216 Ki is a copy, with room up to 486 Ki";
+  EXPECT_EQ(blocks[67], blocks[66]);
+  EXPECT_EQ(blocks[68], blocks[66]);
+  EXPECT_EQ(CxIndexRoom(1024), 1024) << "no room ahead below 64 steps";
+  EXPECT_EQ(CxIndexRoom(63 * 1024), 63 * 1024);
+  EXPECT_EQ(CxIndexRoom(64 * 1024), 144 * 1024);
+  EXPECT_EQ(CxIndexRoom(std::numeric_limits<std::int32_t>::max() / 2), std::numeric_limits<std::int32_t>::max());
+  for (int i = 0; i < 340000; i += 997) {
     std::int32_t value = -1;
     ASSERT_TRUE(table.GetData(i, 0, &value, sizeof value));
     ASSERT_EQ(value, i);
+  }
+}
+
+// When the room ahead cannot be had, the grown index is made with just its capacity.
+TEST_F(FieldTableTest, IndexWithoutRoomAheadWhenOnlyItsCapacityCanBeHad) {
+  CxFieldTable table;
+  table.AddField("t", 33, 4, 0);
+  const int full = kCxIndexLarge - kCxIndexStep;
+  for (int i = 0; i < full; ++i) table.AddRecord();
+  const CxRecordIndex* before = table.GetRecordIndex();
+  ASSERT_EQ(before->capacity, full);
+  // The next record starts a block of records (1), then the index with room fails (2).
+  const int made = CountingMemory::made;
+  FailAllocation(2);
+  ASSERT_EQ(table.AddRecord(), full);
+  EXPECT_EQ(CountingMemory::made - made, 3) << "the record block, the failed room, the index";
+  const CxRecordIndex* grown = table.GetRecordIndex();
+  EXPECT_NE(grown, before);
+  EXPECT_EQ(grown->capacity, kCxIndexLarge);
+  for (int i = full + 1; i <= kCxIndexLarge; ++i) ASSERT_EQ(table.AddRecord(), i);
+  EXPECT_NE(table.GetRecordIndex(), grown) << "no room: 96 Ki is a copy";
+  EXPECT_EQ(table.GetRecordIndex()->capacity, 96 * 1024);
+  for (int i = 0; i <= kCxIndexLarge; i += 4099) {
+    const std::int32_t value = i;
+    ASSERT_TRUE(table.SetData(i, 0, &value));
+    std::int32_t back = -1;
+    ASSERT_TRUE(table.GetData(i, 0, &back, sizeof back));
+    ASSERT_EQ(back, i);
   }
 }
 

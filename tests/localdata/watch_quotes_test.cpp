@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <iterator>
 #include <memory>
 #include <string>
 #include <vector>
@@ -230,6 +231,63 @@ TEST_F(WatchQuoteTest, LegPushUpdatesOnlyWellFormedCombinationsOfItsExchange) {
   EXPECT_TRUE(notified.empty());
   data.hasSet = false;
   EXPECT_FALSE(localdata::UpdateWatchQuote(bus, Push("A", "a0901", "n", 1)));
+}
+
+// A pushed quote finds the record whose exchange and contract texts equal its own: the
+// bytes behind a terminator do not count, and a text filling its whole field has none.
+// The codes end at every place around the record's 8-byte steps.
+TEST_F(WatchQuoteTest, CodesMatchAsTextsWhateverFollowsTheirTerminators) {
+  const int lengths[] = {1, 5, 6, 7, 13, 14, 15, 21, 22, 23, 29, 30};
+  // A code of each length in a letter of its own: no code is the start of another.
+  auto code = [](int length) {
+    return std::string(static_cast<std::size_t>(length), static_cast<char>('a' + length % 26));
+  };
+  // Texts written with the given bytes behind their terminators (where there is room).
+  auto fill = [](char* field, std::size_t width, const std::string& text, char junk) {
+    std::memset(field, junk, width);
+    std::memcpy(field, text.data(), text.size());
+    if (text.size() < width) field[text.size()] = '\0';
+  };
+  WatchList& list = data.set->watchList;
+  for (int length : lengths) {
+    QuoteRecord& r = Add("A", "");
+    fill(r.quote.code, sizeof r.quote.code, code(length), 'x');
+  }
+  QuoteRecord& wide = Add("AB", "w");
+  struct Case {
+    const char* what;
+    std::string exchange;
+    char exchangeJunk;
+    std::string code;
+    char codeJunk;
+    const QuoteRecord* expected;  // null: no record
+  };
+  std::vector<Case> cases;
+  for (std::size_t i = 0; i < std::size(lengths); ++i) {
+    const int length = lengths[i];
+    cases.push_back({"the same code, other bytes behind it", "A", 'q', code(length), 'y',
+                     &list.quotes[i]});
+    if (length > 1) {
+      cases.push_back({"one byte shorter", "A", 'q', code(length).substr(1), 'x', nullptr});
+    }
+    if (length < 30) {
+      cases.push_back({"one byte longer", "A", 'q', code(length) + code(length)[0], 'x', nullptr});
+    }
+  }
+  cases.push_back({"a two-byte exchange", "AB", 'q', "w", 'z', &wide});
+  cases.push_back({"an empty exchange with a byte behind it", "", 'A', code(5), 'x', nullptr});
+  double last = 1;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::string(c.what) + ": " + c.exchange + " " + c.code);
+    Quote q = Push("", "", "n", ++last);
+    fill(q.exchange, sizeof q.exchange, c.exchange, c.exchangeJunk);
+    fill(q.code, sizeof q.code, c.code, c.codeJunk);
+    EXPECT_EQ(localdata::UpdateWatchQuote(bus, q), c.expected != nullptr);
+    for (int i = 0; i < list.quoteCount; ++i) {
+      const QuoteRecord& r = list.quotes[i];
+      EXPECT_EQ(r.quote.lastPrice == last, &r == c.expected) << "record " << i;
+    }
+  }
 }
 
 // Other modules change the table between quotes without telling the host: every push

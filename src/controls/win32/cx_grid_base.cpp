@@ -375,13 +375,14 @@ CxGridCell* CxGridBase::FindCell(int row, int key, bool create) {
                             reinterpret_cast<const char*>(extra) + used);
     // Doubled up to the column count, so that a row whose every cell gets attributes
     // grows its block a few times at most.
+    static_assert(kCxGridMaxColumns + 1 <= 255, "a row's entry counts fit a byte");
     const int capacity = std::max(extra->cellCount + 1,
                                   std::min(2 * extra->cellCount, std::max(columnCount_, 2)));
     extra = static_cast<CxGridRowExtra*>(table_.SetRecordExtra(
         row, static_cast<std::int32_t>(sizeof(CxGridRowExtra) + sizeof(CxGridCell) * capacity)));
     if (extra == nullptr) throw CxException(0, cx_texts::kSetExtraNoMemory);
     std::memcpy(extra, saved.data(), used);
-    extra->cellCapacity = capacity;
+    extra->cellCapacity = static_cast<std::uint8_t>(capacity);
     cells = extra->Cells();
   }
   CxGridCell& cell = cells[extra->cellCount++];
@@ -416,15 +417,19 @@ BOOL CxGridBase::SetCellText(int row, int key, const char* text, int kind) {
   const CxFieldDescriptor* field = table_.GetField(key);
   char* data = table_.GetFieldData(row, key);
   if (field == nullptr || data == nullptr) return FALSE;
-  // The field takes exactly its width: the text zero-padded, or cut at the width.
-  const std::size_t width = static_cast<std::size_t>(std::max(field->width, 0));
-  const std::size_t length = text != nullptr ? strnlen(text, width) : 0;
-  if (length > 0) std::memcpy(data, text, length);
-  std::memset(data + length, 0, width - length);
+  // The field takes exactly its width: the text zero-padded, or cut at the width. One
+  // pass over the field's bytes (a few dozen) instead of three library calls per cell.
+  const int width = std::max(field->width, 0);
+  bool ended = text == nullptr;
+  for (int i = 0; i < width; ++i) {
+    const char c = ended ? '\0' : text[i];
+    ended = c == '\0';
+    data[i] = c;
+  }
   // A plain text cell needs no entry: only a cell with attributes gets one (a missing
   // entry reads as plain text), which keeps a row of plain texts small.
   CxGridCell* cell = FindCell(row, key, kind != kCxCellText);
-  if (cell != nullptr) cell->kind = kind;
+  if (cell != nullptr) cell->kind = static_cast<std::int16_t>(kind);
   RepaintCell(row, key);
   return TRUE;
 }
@@ -458,7 +463,7 @@ BOOL CxGridBase::ChangeCell(int row, int key, Change change) {
 }
 
 BOOL CxGridBase::SetCellKind(int row, int key, int kind) {
-  return ChangeCell(row, key, [kind](CxGridCell& cell) { cell.kind = kind; });
+  return ChangeCell(row, key, [kind](CxGridCell& cell) { cell.kind = static_cast<std::int16_t>(kind); });
 }
 
 BOOL CxGridBase::SetCellColours(int row, int key, COLORREF back, COLORREF text) {
@@ -471,7 +476,7 @@ BOOL CxGridBase::SetCellColours(int row, int key, COLORREF back, COLORREF text) 
 BOOL CxGridBase::SetCellFont(int row, int key, const LOGFONTA* font) {
   CxGridCell* cell = FindCell(row, key, true);
   if (cell == nullptr) return FALSE;
-  cell->font = font != nullptr && font->lfHeight != 0 ? CellFontNumber(*font) : 0;
+  cell->font = static_cast<std::uint16_t>(font != nullptr && font->lfHeight != 0 ? CellFontNumber(*font) : 0);
   RepaintCell(row, key);
   return TRUE;
 }
@@ -479,12 +484,13 @@ BOOL CxGridBase::SetCellFont(int row, int key, const LOGFONTA* font) {
 std::int32_t CxGridBase::CellFontNumber(const LOGFONTA& font) {
   for (std::size_t i = 0; i < cellFonts_.size(); ++i)
     if (std::memcmp(&cellFonts_[i], &font, sizeof font) == 0) return static_cast<std::int32_t>(i + 1);
+  if (cellFonts_.size() >= kCxGridMaxCellFonts) return 0;
   cellFonts_.push_back(font);
   return static_cast<std::int32_t>(cellFonts_.size());
 }
 
 const LOGFONTA* CxGridBase::CellFont(const CxGridCell* cell) const {
-  if (cell == nullptr || cell->font <= 0 || cell->font > static_cast<std::int32_t>(cellFonts_.size()))
+  if (cell == nullptr || cell->font == 0 || cell->font > cellFonts_.size())
     return nullptr;
   return &cellFonts_[static_cast<std::size_t>(cell->font - 1)];
 }
@@ -606,7 +612,13 @@ RECT CxGridBase::ClientRect() const {
 }
 
 bool CxGridBase::IsRowOnScreen(int row) const {
-  return row >= topRow_ && row - topRow_ < GetVisibleRowCount();
+  // GetVisibleRowCount without its division (every cell filled asks): the row's offset
+  // from the top row starts within the space under the header, and the row exists.
+  if (hwnd_ == nullptr || row < topRow_ || row >= GetRecordCount()) return false;
+  const RECT client = ClientRect();
+  const long long space = static_cast<long long>(client.bottom) - client.top - settings_.headerHeight;
+  const long long rowHeight = std::max(1, static_cast<int>(settings_.rowHeight));
+  return static_cast<long long>(row - topRow_) * rowHeight < space;
 }
 
 bool CxGridBase::DataCellRect(int row, int column, RECT* rect) const {
@@ -1248,7 +1260,8 @@ void CxGridBase::RepaintRows(int first, int last) {
 void CxGridBase::RepaintRow(int row) { RepaintRows(row, row); }
 
 void CxGridBase::RepaintCell(int row, int key) {
-  if (hwnd_ == nullptr) return;
+  // Rows filled below the screen (nearly every row of a large fill) look no column up.
+  if (hwnd_ == nullptr || !IsRowOnScreen(row)) return;
   RECT rect;
   if (DataCellRect(row, FindColumn(key), &rect)) ::InvalidateRect(hwnd_, &rect, FALSE);
 }

@@ -103,30 +103,40 @@ struct CxGridColumn {
 };
 
 // One cell's attributes, kept in its row's extra block. A cell without an entry is a
-// plain text cell in the grid's colours and font.
+// plain text cell in the grid's colours and font. Rows of a large grid carry these by
+// the million: the kind (one of kCxCellText .. kCxCellChoice) and the font number take
+// 16 bits each.
 struct CxGridCell {
   std::int32_t key;
-  std::int32_t kind;
   COLORREF back;          // or kCxGridDefaultColor
   COLORREF text;          // or kCxGridDefaultColor
-  std::int32_t font;      // 0: the grid's cell font; n: entry n of the grid's own cell fonts
   std::int32_t value;     // check state, image number, or the editor's edit styles
   std::int32_t state;     // editable: 1 while its editor is open; choice: the chosen line
+  std::int16_t kind;
+  std::uint16_t font;     // 0: the grid's cell font; n: entry n of the grid's own cell fonts
 };
+static_assert(sizeof(CxGridCell) == 24, "a cell entry is 24 bytes");
+
+// Distinct cell fonts a grid keeps; a cell given yet another one shows the grid's font.
+constexpr std::size_t kCxGridMaxCellFonts = 65535;
 
 // Cell entries a new row's block has room for; a row with more grows its block.
 constexpr std::int32_t kCxGridRowFirstCells = 2;
 
-// A row's extra block: this header, then capacity cell entries (count of them used).
+// A row's extra block: this header, then capacity cell entries (count of them used). A
+// row has at most one entry per column, and a grid at most kCxGridMaxColumns columns:
+// the counts take a byte each, which keeps the header (paid once per row) at 8 bytes.
 struct CxGridRowExtra {
   std::int32_t itemData;
-  std::int32_t selected;
-  std::int32_t cellCount;
-  std::int32_t cellCapacity;
+  std::uint8_t selected;
+  std::uint8_t cellCount;
+  std::uint8_t cellCapacity;
+  std::uint8_t unused;
 
   CxGridCell* Cells() { return reinterpret_cast<CxGridCell*>(this + 1); }
   const CxGridCell* Cells() const { return reinterpret_cast<const CxGridCell*>(this + 1); }
 };
+static_assert(sizeof(CxGridRowExtra) == 8, "a row's header is 8 bytes");
 
 // The grid's settings with their defaults (colours 0x00BBGGRR).
 struct CxGridSettings {
