@@ -273,7 +273,6 @@ TEST_F(EngineTest, ConditionalPartnersAreCheckedAndKept) {
   namespace fn = vocabulary::function_no;
   const int m = ContractOf("m");
   const int other = ContractOf("y");
-  const Price t = Tick(m);
   const Price p = engine.market().book(m).preSettlement;
   auto conditional = [&](int contract, const std::string& partner) {
     const auto& k = engine.reference().contracts()[contract];
