@@ -1,6 +1,8 @@
 // Conditional orders: held until the last price crosses their trigger price, then entered
 // as an ordinary order (reported with the "WTHB" message), optionally after the user
-// confirmed; a refused order asks whether to retry, keep waiting or cancel.
+// confirmed; a refused order asks whether to retry, keep waiting or cancel. Two of them
+// may be paired (a position's stop and target): the one entered first cancels the other,
+// here on the server, so that the pair holds while no client is connected.
 #include <algorithm>
 
 #include "backend/core/engine.h"
@@ -20,6 +22,11 @@ namespace {
 
 bool crossed(const ConditionalOrder& c, Price last) {
   return c.trigger == "1" ? last >= c.triggerPrice : last <= c.triggerPrice;
+}
+
+// Waiting for its trigger, or for the user's answer to a question about it.
+bool stillHeld(const ConditionalOrder& c) {
+  return c.status == cdf::kStatusWaiting || c.status == cdf::kStatusWaitingAgain || c.asked;
 }
 
 }  // namespace
@@ -55,12 +62,30 @@ Reply Engine::insertConditional(Account& account, const Request& request, Effect
   }
   c.confirm = request.trimmed(item::kConfirm) == "1";
   c.tradingCode = request.trimmed(item::kTradingCode);
+  // The partner: one of the account's, on the same contract, still waiting, unpaired.
+  ConditionalOrder* partner = nullptr;
+  const std::string partnerNumber = request.trimmed(item::kPartner);
+  if (!partnerNumber.empty()) {
+    auto it = conditionals_.find(partnerNumber);
+    if (it == conditionals_.end() || it->second.account != account.id || it->second.contract != c.contract) {
+      return detail::failReply(request.function, request.number, txt::kNoConditional);
+    }
+    if (!stillHeld(it->second) || !it->second.partner.empty()) {
+      return detail::failReply(request.function, request.number, txt::kPartnerNotWaiting);
+    }
+    partner = &it->second;
+  }
   c.number = std::to_string(nextConditional_++);
   c.day = tradingDay_;
   c.account = account.id;
   c.createTime = nowTime();
   c.status = cdf::kStatusWaiting;
   c.message = "等待触发";
+  if (partner != nullptr) {
+    c.partner = partner->number;
+    partner->partner = c.number;
+    saveConditional(*partner, effects);
+  }
   ConditionalOrder& held = conditionals_[c.number] = std::move(c);
   push(account, kind::kConditionalOrder, conditionalLine(held, cdf::kStatusChange, held.status, "", ""), effects);
   saveConditional(held, effects);
@@ -76,15 +101,18 @@ Reply Engine::cancelConditional(Account& account, const Request& request, Effect
     return detail::failReply(request.function, request.number, txt::kNoConditional);
   }
   ConditionalOrder& c = it->second;
-  if (c.status != cdf::kStatusWaiting && c.status != cdf::kStatusWaitingAgain && !c.asked) {
-    return detail::failReply(request.function, request.number, txt::kOrderDone);
-  }
+  if (!stillHeld(c)) return detail::failReply(request.function, request.number, txt::kConditionalDone);
+  cancelHeld(c, "已撤销", effects);
+  return detail::okReply(request.function, request.number, {number, txt::kCancelled});
+}
+
+void Engine::cancelHeld(ConditionalOrder& c, const std::string& message, Effects& effects) {
   c.status = cdf::kStatusCancelled;
   c.asked = false;
-  c.message = "已撤销";
-  push(account, kind::kConditionalOrder, conditionalLine(c, cdf::kStatusChange, c.status, "", ""), effects);
+  c.message = message;
+  push(accounts_[c.account], kind::kConditionalOrder, conditionalLine(c, cdf::kStatusChange, c.status, "", ""),
+       effects);
   saveConditional(c, effects);
-  return detail::okReply(request.function, request.number, {number, txt::kCancelled});
 }
 
 void Engine::checkConditionals(int contract, Effects& effects) {
@@ -167,6 +195,13 @@ void Engine::enterConditional(ConditionalOrder& c, Effects& effects) {
        conditionalLine(c, cdf::kStatusChange, c.status, cdf::kOrderEntryMarker, list), effects);
   push(account, kind::kConditionalOrder, conditionalLine(c, cdf::kStatusChange, c.status, "", ""), effects);
   saveConditional(c, effects);
+  // Its partner is not wanted any more: the position it would close is being closed.
+  if (!c.partner.empty()) {
+    auto partner = conditionals_.find(c.partner);
+    if (partner != conditionals_.end() && stillHeld(partner->second)) {
+      cancelHeld(partner->second, "关联条件单" + c.number + "已下单，自动撤销", effects);
+    }
+  }
 }
 
 Reply Engine::answerConditional(Account& account, const Request& request, bool choice, Effects& effects) {
@@ -190,11 +225,7 @@ Reply Engine::answerConditional(Account& account, const Request& request, bool c
     push(account, kind::kConditionalOrder, conditionalLine(c, cdf::kStatusChange, c.status, "", ""), effects);
     saveConditional(c, effects);
   } else {
-    c.asked = false;
-    c.status = cdf::kStatusCancelled;
-    c.message = "已撤销";
-    push(account, kind::kConditionalOrder, conditionalLine(c, cdf::kStatusChange, c.status, "", ""), effects);
-    saveConditional(c, effects);
+    cancelHeld(c, "已撤销", effects);
   }
   return detail::okReply(request.function, request.number, {number});
 }

@@ -364,6 +364,7 @@ void Engine::loadRecord(const StoredRecord& r) {
       c.message = field(f, 17);
       c.order = toInt(field(f, 18));
       c.asked = field(f, 19) == "1";
+      c.partner = field(f, 20);
       conditionals_[c.number] = std::move(c);
       break;
     }
@@ -467,7 +468,7 @@ void Engine::saveConditional(const ConditionalOrder& c, Effects& effects) {
                      c.direction, c.offset, c.hedge, std::to_string(c.price), std::to_string(c.volume),
                      c.priceType, c.trigger, std::to_string(c.triggerPrice), c.confirm ? "1" : "0",
                      c.tradingCode, c.status, c.createTime, c.triggerTime, c.message,
-                     std::to_string(c.order), c.asked ? "1" : "0"}),
+                     std::to_string(c.order), c.asked ? "1" : "0", c.partner}),
        false});
 }
 

@@ -189,6 +189,7 @@ struct ConditionalOrder {
   std::string triggerTime;
   std::string message;
   int64_t order = 0;         // the order it entered
+  std::string partner;       // paired with it: whichever is entered first cancels the other
   bool asked = false;        // a question is waiting for its answer
   bool armed = true;         // false after "keep waiting": the condition must clear first
 };
@@ -339,6 +340,7 @@ class Engine {
   const std::map<std::string, Position>& positions() const { return positions_; }
   const std::map<std::pair<std::string, int64_t>, Order>& orders() const { return orders_; }
   const std::vector<Deal>& deals() const { return deals_; }
+  const std::map<std::string, ConditionalOrder>& conditionals() const { return conditionals_; }
   std::vector<std::string> statement(const std::string& account, const std::string& day) const;
   Money positionProfit(const Account& account) const;
   Money available(const Account& account) const;
@@ -409,6 +411,8 @@ class Engine {
                               const std::string& text, const std::string& list) const;
   std::vector<std::string> orderColumns(const Order& order) const;
   std::string termRow(const ConditionalOrder& c) const;
+  // A held conditional order cancelled, with its status pushed and stored.
+  void cancelHeld(ConditionalOrder& c, const std::string& message, Effects& effects);
 
   // records: what one call changes is marked, and written once when the call ends
   void markOrder(const Order& o) { dirtyOrders_.insert({o.day, o.number}); }

@@ -71,6 +71,8 @@ inline constexpr char kPasswordSame[] = "新密码不能与原密码相同";
 inline constexpr char kVersionRefused[] = "客户端版本不符，请升级";
 inline constexpr char kNoBulletin[] = "公告不存在";
 inline constexpr char kNoConditional[] = "条件单不存在";
+inline constexpr char kConditionalDone[] = "条件单已经触发或撤销，不能撤单";
+inline constexpr char kPartnerNotWaiting[] = "关联的条件单不在等待触发，不能关联";
 inline constexpr char kNotCombined[] = "组合合约不存在";
 }  // namespace text
 

@@ -155,13 +155,22 @@ bool CStopDlg::Commit() {
   orders.swap(queued_);
   std::string answers;
   bool refused = false;
+  bool made = false;
+  std::string first;  // the number of the first one the back end took
   for (const pnl::StopOrder& order : orders) {
     char number[64] = "";
     char err[1024] = "";
     const bool stop = order.kind == pnl::Kind::kStopLoss;
     std::string line;
-    if (requests::insertConditionalOrder(bus_, order.insert, {number, sizeof number}, err, sizeof err) != 0) {
+    // The second of a pair goes out paired with the first: whichever is entered first, the
+    // back end cancels the other (the target of a stopped position must not close lots
+    // bought later).
+    requests::ConditionalInsert insert = order.insert;
+    insert.partner = first;
+    if (requests::insertConditionalOrder(bus_, insert, {number, sizeof number}, err, sizeof err) != 0) {
+      if (first.empty()) first = number;
       line = Formatted(Text(stop ? IDS_PNL_STOP_SENT : IDS_PNL_TARGET_SENT), number);
+      made = true;
     } else {
       refused = true;
       line = Formatted(Text(stop ? IDS_PNL_STOP_REFUSED : IDS_PNL_TARGET_REFUSED),
@@ -169,6 +178,8 @@ bool CStopDlg::Commit() {
     }
     answers += (answers.empty() ? "" : "\n") + line;
   }
+  // The query tabs list the conditional orders: they ask the back end for them again.
+  if (made) bus_("_TabQuery", "_TabQueryTermInserted", nullptr, nullptr, 0, nullptr, 0);
   if (Handle() != nullptr) {
     ok_.EnableWindow(true);
     ShowHint(answers, refused);

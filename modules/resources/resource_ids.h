@@ -151,6 +151,13 @@
 #define IDS_QUERY_NO_TICKET 5323           // the bus error
 #define IDS_QUERY_FUNDS_FAILED 5324        // the request's error
 #define IDS_QUERY_NO_OPEN_ORDERS 5325
+#define IDS_QUERY_TAB_TERMS 5330
+#define IDS_QUERY_TERM_COLUMNS 5331
+#define IDS_QUERY_TERM_CANCELLED 5332      // the conditional-order number
+#define IDS_QUERY_TERM_NOT_WAITING 5333    // the conditional-order number, its status text
+#define IDS_QUERY_TERM_NO_STATUS 5334      // stands in the status text when there is none
+#define IDS_QUERY_NO_TERM 5335
+#define IDS_QUERY_TERMS_FAILED 5336        // the request's error
 
 // The stop window of the profit-and-loss order module ("_ProfitAndLossOrder", 5600-5699):
 // the position (contract, side, available lots, average and last price, tick and limits),

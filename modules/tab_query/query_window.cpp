@@ -4,6 +4,7 @@
 
 #include <cstdio>
 #include <cstring>
+#include <iterator>
 
 #include "bus/contracts/global_data_commands.h"
 #include "bus/param_list.h"
@@ -22,17 +23,20 @@ using tabquery::Tab;
 // Work handed to the window's thread: wParam = the refresh bits.
 constexpr UINT kRefreshMessage = WM_APP + 0x51;
 constexpr int kStripHeight = 26;
-constexpr int kTabsWidth = 230;
+constexpr int kTabsWidth = 290;  // at least; as wide as the tabs of the language need
 constexpr int kButtonGap = 4;
 constexpr int kTextBytes = 64;  // field width of every column
 constexpr COLORREF kBuyText = RGB(200, 0, 0);
 constexpr COLORREF kSellText = RGB(0, 128, 0);
 
-constexpr Tab kTabs[] = {Tab::kOrders, Tab::kDeals, Tab::kPositions, Tab::kFunds};
-constexpr int kTabNames[] = {IDS_QUERY_TAB_ORDERS, IDS_QUERY_TAB_DEALS, IDS_QUERY_TAB_POSITIONS, IDS_QUERY_TAB_FUNDS};
+constexpr Tab kTabs[] = {Tab::kOrders, Tab::kDeals, Tab::kPositions, Tab::kFunds, Tab::kTerms};
+constexpr int kTabNames[] = {IDS_QUERY_TAB_ORDERS, IDS_QUERY_TAB_DEALS, IDS_QUERY_TAB_POSITIONS, IDS_QUERY_TAB_FUNDS,
+                             IDS_QUERY_TAB_TERMS};
 constexpr int kColumnTitles[] = {IDS_QUERY_ORDER_COLUMNS, IDS_QUERY_DEAL_COLUMNS, IDS_QUERY_POSITION_COLUMNS,
-                                 IDS_QUERY_FUND_COLUMNS};
-const char* const kTabFallback[] = {"委托", "成交", "持仓", "资金"};
+                                 IDS_QUERY_FUND_COLUMNS, IDS_QUERY_TERM_COLUMNS};
+const char* const kTabFallback[] = {"委托", "成交", "持仓", "资金", "条件单"};
+static_assert(std::size(kTabs) == tabquery::kTabCount && std::size(kTabNames) == tabquery::kTabCount &&
+              std::size(kColumnTitles) == tabquery::kTabCount && std::size(kTabFallback) == tabquery::kTabCount);
 
 struct ButtonSpec {
   int id;
@@ -48,12 +52,21 @@ constexpr ButtonSpec kButtons[] = {{QueryWindow::kCancelId, IDS_QUERY_CANCEL, "�
 
 int IndexOf(Tab tab) { return static_cast<int>(tab); }
 
+// What 刷新 and F5 read again on a tab: the funds and the conditional orders are asked of
+// the back end, the other tables read from the global-data module.
+unsigned RefreshOf(Tab tab) {
+  if (tab == Tab::kFunds) return QueryWindow::kFunds;
+  if (tab == Tab::kTerms) return QueryWindow::kTermQuery;
+  return QueryWindow::kTables;
+}
+
 // The column of a tab that shows the direction, -1 when none.
 int DirectionColumn(Tab tab) {
   switch (tab) {
     case Tab::kOrders: return 2;
     case Tab::kDeals: return 3;
     case Tab::kPositions: return 1;
+    case Tab::kTerms: return 2;
     case Tab::kFunds: break;
   }
   return -1;
@@ -112,7 +125,7 @@ HWND QueryWindow::Create(HWND parent) {
   }
   Select(Tab::kOrders);
   Refresh(kTables);
-  ::PostMessageA(hwnd_, kRefreshMessage, kFunds, 0);
+  ::PostMessageA(hwnd_, kRefreshMessage, kFunds | kTermQuery, 0);
   return hwnd_;
 }
 
@@ -123,6 +136,7 @@ bool QueryWindow::MakeChildren() {
                             kTabsWidth, kStripHeight, hwnd_, reinterpret_cast<HMENU>(static_cast<INT_PTR>(kTabsId)),
                             instance_, nullptr);
   if (tabs_ == nullptr) return false;
+  tabsWidth_ = kTabsWidth;
   ::SendMessageA(tabs_, WM_SETFONT, reinterpret_cast<WPARAM>(font_), FALSE);
   for (int i = 0; i < tabquery::kTabCount; ++i) {
     std::string name = Text(kTabNames[i]);
@@ -132,6 +146,11 @@ bool QueryWindow::MakeChildren() {
     item.pszText = name.data();
     ::SendMessageA(tabs_, TCM_INSERTITEMA, i, reinterpret_cast<LPARAM>(&item));
   }
+  // Every tab shown without the strip's scroll arrows.
+  RECT last{};
+  if (::SendMessageA(tabs_, TCM_GETITEMRECT, tabquery::kTabCount - 1, reinterpret_cast<LPARAM>(&last)) &&
+      last.right + 4 > tabsWidth_)
+    tabsWidth_ = last.right + 4;
   for (int i = 0; i < 5; ++i) {
     std::string text = Text(kButtons[i].text);
     if (text.empty()) text = kButtons[i].fallback;
@@ -170,8 +189,8 @@ void QueryWindow::Layout() {
   RECT client;
   ::GetClientRect(hwnd_, &client);
   const int width = client.right, height = client.bottom;
-  ::MoveWindow(tabs_, 0, 0, kTabsWidth, kStripHeight, TRUE);
-  int x = kTabsWidth + 8;
+  ::MoveWindow(tabs_, 0, 0, tabsWidth_, kStripHeight, TRUE);
+  int x = tabsWidth_ + 8;
   for (int i = 0; i < 5; ++i) {
     // The button's own flag: the main window may not be shown yet.
     if ((::GetWindowLongA(buttons_[i], GWL_STYLE) & WS_VISIBLE) == 0) continue;
@@ -186,7 +205,8 @@ void QueryWindow::Layout() {
 
 void QueryWindow::ShowButtons() {
   const bool orders = selected_ == Tab::kOrders, positions = selected_ == Tab::kPositions;
-  const bool shown[5] = {orders, orders, positions, positions, true};
+  const bool terms = selected_ == Tab::kTerms;
+  const bool shown[5] = {orders || terms, orders, positions, positions, true};
   for (int i = 0; i < 5; ++i) ::ShowWindow(buttons_[i], shown[i] ? SW_SHOWNA : SW_HIDE);
   Layout();
 }
@@ -210,6 +230,16 @@ void QueryWindow::Refresh(unsigned what) {
   if (what & kDeals) ReadTable(Tab::kDeals);
   if (what & kPositions) ReadTable(Tab::kPositions);
   if (what & kFunds) QueryFunds();
+  if (what & kTermQuery) {
+    QueryTerms();
+  } else if (what & kTerms) {
+    ReadTable(Tab::kTerms);
+  }
+}
+
+void QueryWindow::RefreshLater(unsigned what) {
+  if (hwnd_ == nullptr || what == 0) return;
+  if (later_.fetch_or(what) == 0) ::PostMessageA(hwnd_, kRefreshMessage, 0, 0);
 }
 
 void QueryWindow::ReadTable(Tab tab) {
@@ -229,6 +259,7 @@ void QueryWindow::ReadTable(Tab tab) {
       read = std::move(shown);
       break;
     }
+    case Tab::kTerms: read = tabquery::TermsNewestFirst(std::move(read)); break;
     case Tab::kFunds: break;
   }
   const int chosen = Chosen(tab);
@@ -248,6 +279,14 @@ void QueryWindow::QueryFunds() {
   FillGrid(Tab::kFunds, "");
 }
 
+// The back end's conditional orders replace the global-data module's table; what it held
+// is shown when the back end cannot be asked.
+void QueryWindow::QueryTerms() {
+  char err[1024] = "";
+  if (!requests::queryConditionalOrders(bus_, err, sizeof err)) ShowHint(Format(IDS_QUERY_TERMS_FAILED, err), true);
+  ReadTable(Tab::kTerms);
+}
+
 std::string QueryWindow::RowKey(Tab tab, const tabquery::Row& row) const {
   auto at = [&](int column) { return column < static_cast<int>(row.size()) ? row[column] : std::string(); };
   switch (tab) {
@@ -259,6 +298,7 @@ std::string QueryWindow::RowKey(Tab tab, const tabquery::Row& row) const {
       namespace pc = vocabulary::position_column;
       return at(pc::kContract) + "|" + at(pc::kTradingCode) + "|" + at(pc::kSide) + "|" + at(pc::kHedge);
     }
+    case Tab::kTerms: return at(vocabulary::term_column::kNumber);
     case Tab::kFunds: break;
   }
   return "";
@@ -278,6 +318,7 @@ void QueryWindow::FillGrid(Tab tab, const std::string& keepKey) {
       case Tab::kDeals: texts = tabquery::DealTexts(rows[r], decimals); break;
       case Tab::kPositions: texts = tabquery::PositionTexts(rows[r], decimals); break;
       case Tab::kFunds: texts = tabquery::FundTexts(rows[r]); break;
+      case Tab::kTerms: texts = tabquery::TermTexts(rows[r], decimals); break;
     }
     const int row = grid.AddRow(static_cast<int>(r));
     for (std::size_t c = 0; c < texts.size(); ++c) grid.SetCellText(row, static_cast<int>(c), texts[c].c_str());
@@ -376,6 +417,33 @@ void QueryWindow::CancelAll() {
   ShowHint(firstRefusal.empty() ? summary : std::string(summary) + " " + firstRefusal, !firstRefusal.empty());
 }
 
+// A waiting conditional order is cancelled; one already triggered or cancelled is not
+// sent. Its new status comes with the back end's push, through the global-data module.
+void QueryWindow::CancelChosenTerm() {
+  const int index = Chosen(Tab::kTerms);
+  if (index < 0) {
+    ShowHint(Text(IDS_QUERY_NO_TERM), true);
+    return;
+  }
+  const tabquery::Row term = rows_[IndexOf(Tab::kTerms)][index];
+  const std::string number = tabquery::TermNumberOf(term);
+  if (!tabquery::IsCancellableTerm(term)) {
+    const std::string status = tabquery::TermStatusText(term.size() > vocabulary::term_column::kStatus
+                                                            ? term[vocabulary::term_column::kStatus]
+                                                            : std::string());
+    ShowHint(Format(IDS_QUERY_TERM_NOT_WAITING, number, status.empty() ? Text(IDS_QUERY_TERM_NO_STATUS) : status),
+             true);
+    return;
+  }
+  char cancelled[64] = "";
+  char err[1024] = "";
+  if (requests::cancelConditionalOrder(bus_, number, {cancelled, sizeof cancelled}, err, sizeof err) != 0) {
+    ShowHint(Format(IDS_QUERY_TERM_CANCELLED, number), false);
+  } else {
+    ShowHint(tabquery::TermCancelRefusalText(number, err), true);
+  }
+}
+
 // The grids' keys: Delete cancels the chosen order (as 撤单), Enter closes the chosen
 // position (as 平仓), F5 reads the tab again, Ctrl+Tab and Ctrl+Shift+Tab show the next
 // and the previous tab with the keyboard's focus on its grid.
@@ -386,12 +454,16 @@ bool QueryWindow::OnGridKey(int tab, UINT key) {
     CancelChosen();
     return true;
   }
+  if (key == VK_DELETE && !control && tab == IndexOf(Tab::kTerms)) {
+    CancelChosenTerm();
+    return true;
+  }
   if (key == VK_RETURN && !control && tab == IndexOf(Tab::kPositions)) {
     CloseChosen();
     return true;
   }
   if (key == VK_F5) {
-    Refresh(tab == IndexOf(Tab::kFunds) ? kFunds : kTables);
+    Refresh(RefreshOf(static_cast<Tab>(tab)));
     return true;
   }
   if (key == VK_TAB && control) {
@@ -518,23 +590,30 @@ LRESULT QueryWindow::OnMessage(UINT message, WPARAM wParam, LPARAM lParam) {
       const int id = LOWORD(wParam);
       if (HIWORD(wParam) == BN_CLICKED && lParam != 0) {
         switch (id) {
-          case kCancelId: CancelChosen(); return 0;
+          case kCancelId:
+            if (selected_ == Tab::kTerms) {
+              CancelChosenTerm();
+            } else {
+              CancelChosen();
+            }
+            return 0;
           case kCancelAllId: CancelAll(); return 0;
           case kCloseId: CloseChosen(); return 0;
           case kStopsId: StopsForChosen(); return 0;
-          case kRefreshId: Refresh(selected_ == Tab::kFunds ? kFunds : kTables); return 0;
+          case kRefreshId: Refresh(RefreshOf(selected_)); return 0;
           default: break;
         }
       }
       if (HIWORD(wParam) == kCxGridCommandDoubleClick) {
         if (id == kGridIdFirst + IndexOf(Tab::kOrders)) CancelChosen();
         if (id == kGridIdFirst + IndexOf(Tab::kPositions)) CloseChosen();
+        if (id == kGridIdFirst + IndexOf(Tab::kTerms)) CancelChosenTerm();
         return 0;
       }
       break;
     }
     case kRefreshMessage:
-      Refresh(static_cast<unsigned>(wParam));
+      Refresh(static_cast<unsigned>(wParam) | later_.exchange(0));
       return 0;
     default:
       break;

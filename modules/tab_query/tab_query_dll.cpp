@@ -12,7 +12,12 @@
 //   "_TabQueryUpdateCombineContract", "_TabQueryCombinePosition": nothing to read, the
 //     positions again.
 //   "_TradeStatus_Initialize" (a new trading day), "_ConnectToServer" (the trading gateway
-//     connected): everything read and asked for again. "_TradeStatus_Open": the tables.
+//     connected): everything read and asked for again, the conditional orders too.
+//     "_TradeStatus_Open": the tables.
+//   "_TabQueryTermChanged" (no items; the global-data module, a row of the conditional-
+//     order table written): that table read again once the window's thread is idle.
+//   "_TabQueryTermInserted" (no items; the stop window, conditional orders made): the
+//     back end asked for the conditional orders again once the window's thread is idle.
 //   "_Terminate": the window goes.
 // Each answers 1; without a window they only answer.
 #include <windows.h>
@@ -82,14 +87,20 @@ int CreateQueryWindow(ParamList* params, void* out, int outLen, char* err, int e
   return 1;
 }
 
-void Refresh(unsigned what) {
-  if (g_window && g_window->Handle() != nullptr) g_window->Refresh(what);
+void Refresh(unsigned what, bool later) {
+  if (!g_window || g_window->Handle() == nullptr) return;
+  if (later) {
+    g_window->RefreshLater(what);
+  } else {
+    g_window->Refresh(what);
+  }
 }
 
 struct Notification {
   const char* command;
   int items;        // items it must carry
   unsigned reads;   // what the tabs read again
+  bool later = false;  // once the window's thread is idle: the sender may be writing a table
 };
 
 constexpr Notification kNotifications[] = {
@@ -100,9 +111,11 @@ constexpr Notification kNotifications[] = {
     {"_ConbineOrderDealPush", 1, QueryWindow::kTables},
     {"_TabQueryUpdateCombineContract", 0, 0},
     {"_TabQueryCombinePosition", 0, QueryWindow::kPositions},
-    {"_TradeStatus_Initialize", 1, QueryWindow::kTables | QueryWindow::kFunds},
+    {"_TradeStatus_Initialize", 1, QueryWindow::kTables | QueryWindow::kFunds | QueryWindow::kTermQuery},
     {"_TradeStatus_Open", 1, QueryWindow::kTables},
-    {"_ConnectToServer", 0, QueryWindow::kTables | QueryWindow::kFunds},
+    {"_ConnectToServer", 0, QueryWindow::kTables | QueryWindow::kFunds | QueryWindow::kTermQuery},
+    {"_TabQueryTermChanged", 0, QueryWindow::kTerms, true},
+    {"_TabQueryTermInserted", 0, QueryWindow::kTermQuery, true},
 };
 
 int HandleCommand(void*, const char* command, ParamList* params, void* out, int outLen, char* err,
@@ -111,7 +124,7 @@ int HandleCommand(void*, const char* command, ParamList* params, void* out, int 
   for (const Notification& n : kNotifications) {
     if (std::strcmp(command, n.command) != 0) continue;
     if (n.items > 0 && !RequireItems(params, n.items, err, errLen)) return 0;
-    Refresh(n.reads);
+    Refresh(n.reads, n.later);
     return 1;
   }
   if (std::strcmp(command, "_Terminate") == 0) {

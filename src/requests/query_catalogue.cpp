@@ -14,6 +14,8 @@
 #include "requests/owned_blocks.h"
 #include "requests/request_command.h"
 #include "requests/request_texts.h"
+#include "requests/table_query.h"
+#include "vocabulary/table_columns.h"
 
 namespace requests {
 
@@ -505,7 +507,7 @@ int32_t insertConditionalOrder(BusEntry bus, const ConditionalInsert& order, Tex
       {kInsertConditionalOrderName, function_no::kInsertConditionalOrder, true,
        header(bus, {order.exchange, order.contract, order.direction, order.offset, order.hedge, order.price,
                     order.volume, order.priceType, order.trigger, order.triggerPrice, order.confirm,
-                    order.tradingCode})},
+                    order.tradingCode, order.partner})},
       &sent, &reader, err, errLen);
   if (requestNumber == 0) return 0;
   copyField(reader.statusLine(), 5, number);
@@ -525,6 +527,30 @@ int32_t cancelOrder(BusEntry bus, const OrderCancel& cancel, TextOut orderNumber
       &sent, &reader, err, errLen);
   if (number == 0) return 0;
   copyField(reader.statusLine(), 5, orderNumber);
+  return number;
+}
+
+int32_t cancelConditionalOrder(BusEntry bus, const std::string& number, TextOut cancelled, char* err,
+                               int errLen) {
+  OwnedRecord sent(bus);
+  CReplyReader reader(bus);
+  const int32_t requestNumber = sendChecked(
+      bus, {kCancelConditionalOrderName, function_no::kCancelConditionalOrder, true, header(bus, {number})}, &sent,
+      &reader, err, errLen);
+  if (requestNumber == 0) return 0;
+  copyField(reader.statusLine(), 5, cancelled);
+  return requestNumber;
+}
+
+int32_t queryConditionalOrders(BusEntry bus, char* err, int errLen) {
+  OwnedRecord sent(bus);
+  const int32_t number = send(
+      bus, {kQueryConditionalOrdersName, function_no::kQueryConditionalOrders, false, header(bus, {""})}, &sent, err,
+      errLen);
+  if (number == 0) return 0;
+  if (!receiveTableQuery(bus, table_name::kTerm, vocabulary::row_field::kFirstData, vocabulary::term_column::kCount,
+                         sent.get(), err, errLen))
+    return 0;
   return number;
 }
 

@@ -185,6 +185,8 @@ struct ConditionalInsert {
   std::string triggerPrice;
   std::string confirm = "0";     // "1": the back end asks before it enters the order
   std::string tradingCode;       // "" = the account's main code
+  std::string partner;           // "" or a waiting conditional order's number: the first of
+                                 // the two entered as an order cancels the other
 };
 inline constexpr const char kInsertConditionalOrderName[] = "条件单下单";
 
@@ -193,6 +195,23 @@ inline constexpr const char kInsertConditionalOrderName[] = "条件单下单";
 // back end's reason>" in err.
 int32_t insertConditionalOrder(BusEntry bus, const ConditionalInsert& order, TextOut number, char* err,
                                int errLen);
+
+inline constexpr const char kCancelConditionalOrderName[] = "条件单撤单";
+
+// "条件单撤单" (5006): the conditional order's number after the standard header; after
+// the arrival and status checks the number the back end answers (status-line field 5)
+// goes into cancelled. A refused cancel leaves "条件单撤单时未成功：<the back end's
+// reason>" in err.
+int32_t cancelConditionalOrder(BusEntry bus, const std::string& number, TextOut cancelled, char* err,
+                               int errLen);
+
+inline constexpr const char kQueryConditionalOrdersName[] = "查询条件单";
+
+// "查询条件单" (5106): the account's conditional orders; the reply's rows (fields 4 ..
+// 23, vocabulary::term_column) replace the global-data module's "_TableQueryTerm", where
+// the conditional-order pushes find them. The request number, 0 with the reason in err
+// (the table is left as it was).
+int32_t queryConditionalOrders(BusEntry bus, char* err, int errLen);
 
 inline constexpr const char kQueryFundsName[] = "查询资金";
 

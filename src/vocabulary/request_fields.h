@@ -90,6 +90,7 @@ inline constexpr int kTrigger = 17;
 inline constexpr int kTriggerPrice = 18;
 inline constexpr int kConfirm = 19;
 inline constexpr int kTradingCode = 20;
+inline constexpr int kPartner = 21;  // "" or the number of the order paired with it
 inline constexpr int kNumber = 9;
 }  // namespace conditional_item
 namespace answer_item {  // conditional-order answers (5482, 5483)

@@ -14,6 +14,7 @@
 #include "localdata/code_tables.h"
 #include "localdata/global_table_set.h"
 #include "localdata/quote_record.h"
+#include "modules/tab_query/core/query_tabs.h"
 #include "push/quote_push.h"
 #include "requests/query_catalogue.h"
 #include "requests/request_command.h"
@@ -405,6 +406,58 @@ TEST_F(CrossCheckTest, ConditionalOrderConfirmedThroughTheClientsQuestion) {
   const auto order = ClientOrder(std::strtoll(term[tc::kOrderNumber].c_str(), nullptr, 10));
   EXPECT_EQ(order[oc::kContract], CodeOf(m));
   EXPECT_EQ(order[oc::kState], "c");
+}
+
+// The conditional-order tab's way: the client's query fills its table from the engine,
+// its cancel of a waiting order is taken, the engine's push marks the row cancelled (no
+// longer one the tab cancels), and a second cancel is refused with the engine's reason;
+// the price reaching the trigger afterwards enters nothing.
+TEST_F(CrossCheckTest, ConditionalOrderCancelledFromTheClientsListOnce) {
+  const int m = ContractOf("m");
+  const Price t = Tick(m);
+  const Price p = engine.market().book(m).preSettlement;
+  Place(m, p, 10);
+  requests::ConditionalInsert insert;
+  insert.exchange = "D";
+  insert.contract = CodeOf(m);
+  insert.direction = "0";
+  insert.offset = "0";
+  insert.price = PriceText(p + 5 * t);
+  insert.volume = "2";
+  insert.trigger = "1";
+  insert.triggerPrice = PriceText(p + 3 * t);
+  char number[64] = "";
+  char err[1024] = "";
+  ASSERT_NE(requests::insertConditionalOrder(bus, insert, {number, sizeof number}, err, sizeof err), 0) << err;
+  ASSERT_NE(requests::queryConditionalOrders(bus, err, sizeof err), 0) << err;
+  auto term = One(table::kTerm, {{tc::kNumber, number}});
+  EXPECT_EQ(term[tc::kStatus], "1") << "waiting";
+  EXPECT_EQ(term[tc::kContract], CodeOf(m));
+  EXPECT_TRUE(tabquery::IsCancellableTerm(term));
+
+  char cancelled[64] = "";
+  ASSERT_NE(requests::cancelConditionalOrder(bus, number, {cancelled, sizeof cancelled}, err, sizeof err), 0) << err;
+  EXPECT_STREQ(cancelled, number);
+  term = One(table::kTerm, {{tc::kNumber, number}});
+  EXPECT_EQ(term[tc::kStatus], "d") << "the engine's push reached the client's row";
+  EXPECT_FALSE(tabquery::IsCancellableTerm(term));
+  EXPECT_EQ(requests::cancelConditionalOrder(bus, number, {cancelled, sizeof cancelled}, err, sizeof err), 0);
+  EXPECT_EQ(tabquery::TermCancelRefusalText(number, err),
+            std::string("条件单") + number + "撤单未成功：条件单已经触发或撤销，不能撤单");
+  EXPECT_EQ(requests::cancelConditionalOrder(bus, "999999", {cancelled, sizeof cancelled}, err, sizeof err), 0);
+  EXPECT_STREQ(err, "条件单撤单时未成功：条件单不存在");
+
+  Place(m, p + 3 * t, 10);
+  EXPECT_TRUE(One(table::kTerm, {{tc::kNumber, number}})[tc::kOrderNumber].empty()) << "nothing entered";
+  ASSERT_NE(requests::queryConditionalOrders(bus, err, sizeof err), 0) << err;
+  EXPECT_EQ(One(table::kTerm, {{tc::kNumber, number}})[tc::kStatus], "d") << "the engine's row agrees";
+
+  // Another account cannot cancel it, nor learn that it exists.
+  ASSERT_NE(requests::insertConditionalOrder(bus, insert, {number, sizeof number}, err, sizeof err), 0) << err;
+  Login("8002", password);
+  const backend::Reply other = Send(fn::kCancelConditionalOrder, {number});
+  EXPECT_NE(other.status.find("|N|"), std::string::npos) << other.status;
+  EXPECT_NE(other.status.find("条件单不存在"), std::string::npos) << other.status;
 }
 
 TEST_F(CrossCheckTest, CombinedOrderFilledLegByLeg) {

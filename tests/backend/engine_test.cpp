@@ -266,5 +266,66 @@ TEST_F(EngineTest, RefusedOrdersChangeNothing) {
   EXPECT_EQ(engine.findAccount("8003")->frozenMargin, 0);
 }
 
+// A conditional order names its partner when it is made: one of the account's, on the
+// same contract, waiting and unpaired. Anything else is refused and pairs nothing; a
+// pair made survives a restart.
+TEST_F(EngineTest, ConditionalPartnersAreCheckedAndKept) {
+  namespace fn = vocabulary::function_no;
+  const int m = ContractOf("m");
+  const int other = ContractOf("y");
+  const Price p = engine.market().book(m).preSettlement;
+  auto conditional = [&](int contract, const std::string& partner) {
+    const auto& k = engine.reference().contracts()[contract];
+    const Price at = engine.market().book(contract).preSettlement;
+    const Price tick = Tick(contract);
+    return std::vector<std::string>{k.exchange, k.code, "1", "0", "0", PriceText(at), "1", "1", "1",
+                                    PriceText(at + 50 * tick), "0", "", partner};
+  };
+  auto insert = [&](int contract, const std::string& partner) {
+    const backend::Reply r = Send(fn::kInsertConditionalOrder, conditional(contract, partner));
+    EXPECT_NE(r.status.find("|Y|"), std::string::npos) << r.status;
+    return backend::LineReader(r.status).trimmed(5);
+  };
+  Book(m, p, 5);
+  const std::string first = insert(m, "");
+  const std::string cancelled = insert(m, "");
+  ASSERT_NE(Send(fn::kCancelConditionalOrder, {cancelled}).status.find("|Y|"), std::string::npos);
+  const std::string onOther = insert(other, "");
+
+  struct Case {
+    const char* name;
+    std::string partner;
+    const char* message;
+  } cases[] = {
+      {"no such order", "999999", "条件单不存在"},
+      {"another contract's", onOther, "条件单不存在"},
+      {"a cancelled one", cancelled, "关联的条件单不在等待触发，不能关联"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const backend::Reply r = Send(fn::kInsertConditionalOrder, conditional(m, c.partner));
+    EXPECT_NE(r.status.find("|N|"), std::string::npos) << r.status;
+    EXPECT_NE(r.status.find(c.message), std::string::npos) << r.status;
+  }
+  const std::string second = insert(m, first);
+  {
+    SCOPED_TRACE("paired already");
+    const backend::Reply r = Send(fn::kInsertConditionalOrder, conditional(m, first));
+    EXPECT_NE(r.status.find("关联的条件单不在等待触发，不能关联"), std::string::npos) << r.status;
+  }
+  ASSERT_EQ(engine.conditionals().at(first).partner, second);
+  ASSERT_EQ(engine.conditionals().at(second).partner, first);
+  EXPECT_TRUE(engine.conditionals().at(cancelled).partner.empty()) << "a refused pairing pairs nothing";
+
+  PlainHasher hasher2;
+  backend::Engine again(clock, hasher2, backend::EngineOptions());
+  again.load(store);
+  EXPECT_EQ(again.conditionals().at(first).partner, second);
+  EXPECT_EQ(again.conditionals().at(second).partner, first);
+  // A cancel refused for one that is no longer held.
+  const backend::Reply refused = Send(fn::kCancelConditionalOrder, {cancelled});
+  EXPECT_NE(refused.status.find("条件单已经触发或撤销，不能撤单"), std::string::npos) << refused.status;
+}
+
 }  // namespace
 }  // namespace backend_test

@@ -127,4 +127,33 @@ TEST_F(GlobalDataTableTest, NoMemoryForTheAnswerLeavesNothingBehind) {
   EXPECT_EQ(gdata::ModifyTableRecordByKeys(bus, "_TableQueryDeal", nullptr, {16}, err, sizeof err), 0);
 }
 
+// The conditional-order table has no notification of the host: the module tells the query
+// tabs of each row written into it, once the row is in (the tabs read it at once), and of
+// nothing else.
+TEST_F(GlobalDataTableTest, ARowWrittenIntoTheConditionalOrderTableIsToldToTheQueryTabs) {
+  Rows seen;
+  hub.Module("_TabQuery").Always("_TabQueryTermChanged", Answer::Do([&](const BusCall&) {
+    void* head = nullptr;
+    EXPECT_EQ(gdata::GetTableRecord(bus, "_TableQueryTerm", {{0, "C2"}}, &head), 1) << "the module is not locked";
+    seen = Take(head);
+    return 1;
+  }));
+  auto told = [&] { return hub.CallsTo("_TabQuery", "_TabQueryTermChanged").size(); };
+  Receive("_TableQueryTerm", {{"C1", "1"}, {"C2", "1"}});
+  Receive("_TableQueryOrder", {{"S", "a", "101"}});
+  EXPECT_EQ(told(), 0u) << "a reply is the reader's own query";
+
+  requests::FieldRow* row = Chain({{"C2", "d"}});
+  EXPECT_EQ(gdata::ModifyTableRecordByKeyValue(bus, "_TableQueryTerm", row, 0, "C2"), 1);
+  EXPECT_EQ(told(), 1u);
+  EXPECT_EQ(seen, (Rows{{"C2", "d"}})) << "told after the row is in";
+  EXPECT_EQ(gdata::ModifyTableRecordByKeys(bus, "_TableQueryTerm", row, {0}), 1);  // after an order report
+  EXPECT_EQ(told(), 2u);
+  EXPECT_EQ(gdata::ModifyTableRecordByKeys(bus, "_TableQueryOrder", row, {2, 0, 32}), 1);
+  EXPECT_EQ(gdata::ModifyTableRecordByKeys(bus, "_TableQueryTerm", nullptr, {0}), 0) << "refused: nothing written";
+  requests::freeRows(bus, row);
+  EXPECT_EQ(told(), 2u) << "other tables and refused writes are not told";
+  ASSERT_EQ(hub.CallsTo("_TabQuery", "_TabQueryTermChanged")[0].hadList, false) << "no items";
+}
+
 }  // namespace

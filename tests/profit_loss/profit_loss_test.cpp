@@ -278,9 +278,9 @@ TEST_F(StopRequestTest, AcceptedPairGoesOutAsTwoConditionalInsertsWithTheStandar
   // Sell 3 today's lots to close at the lower limit once the last price is <= 69000; then
   // once it is >= 72000.
   EXPECT_EQ(comm.sent[0].line, requests_test::RequestLine(std::string("5005|") + requests_test::kHeader +
-                                                          "S|cu2507|1|2|0|66000|3|1|2|69000|0||"));
+                                                          "S|cu2507|1|2|0|66000|3|1|2|69000|0|||"));
   EXPECT_EQ(comm.sent[1].line, requests_test::RequestLine(std::string("5005|") + requests_test::kHeader +
-                                                          "S|cu2507|1|2|0|66000|3|1|1|72000|0||"));
+                                                          "S|cu2507|1|2|0|66000|3|1|1|72000|0|||"));
 }
 
 }  // namespace

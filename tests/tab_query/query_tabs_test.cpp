@@ -2,7 +2,8 @@
 // (prices with the contract's decimals, code texts where the row has none), which
 // orders can still be cancelled, the cancel request and the back end's answers and
 // refusals, the fund query's line and row, and what closing a position or setting its
-// stops hands to the ticket and the stop window.
+// stops hands to the ticket and the stop window; the conditional orders' texts, which of
+// them can still be cancelled, their query into the global-data module and their cancel.
 #include <gtest/gtest.h>
 
 #include <string>
@@ -22,6 +23,7 @@ namespace oc = vocabulary::order_column;
 namespace dc = vocabulary::deal_column;
 namespace pc = vocabulary::position_column;
 namespace fr = vocabulary::fund_row;
+namespace tc = vocabulary::term_column;
 
 // Decimals of the contracts the rows name: copper whole, gold two, the index one.
 int DecimalsOf(const std::string& code) {
@@ -326,6 +328,168 @@ TEST_F(TabRequestTest, FundQueryReadsTheOneRowIntoTheFundsTab) {
   Script(Reply{.lines = {"A|5104|4711|N|0|会话无效，请重新登录|"}});
   EXPECT_EQ(requests::queryFunds(hub.Entry(), &fund, err, sizeof err), 0);
   EXPECT_STREQ(err, "查询资金时未成功：会话无效，请重新登录");
+}
+
+// ---- conditional orders ----------------------------------------------------------------
+
+struct TermFacts {
+  const char* number;
+  const char* contract;
+  const char* direction;
+  const char* offset;
+  const char* trigger;
+  const char* triggerPrice;
+  const char* price;
+  const char* priceType;
+  const char* status;      // the client's status code
+  const char* order;       // the order it entered
+  const char* orderState;
+  const char* created;
+  const char* message;
+};
+
+Row TermRow(const TermFacts& f) {
+  Row row(tc::kCount);
+  row[tc::kNumber] = f.number;
+  row[tc::kOrderNumber] = f.order;
+  row[tc::kExchangeCode] = "S";
+  row[tc::kContract] = f.contract;
+  row[tc::kDirection] = f.direction;
+  row[tc::kOrderState] = f.orderState;
+  row[tc::kOffset] = f.offset;
+  row[tc::kHedge] = "0";
+  row[tc::kVolume] = "3";
+  row[tc::kPrice] = f.price;
+  row[tc::kPriceType] = f.priceType;
+  row[tc::kTrigger] = f.trigger;
+  row[tc::kTriggerPrice] = f.triggerPrice;
+  row[tc::kConfirm] = "0";
+  row[tc::kCreateTime] = f.created;
+  row[tc::kTriggerTime] = std::string(f.order).empty() ? "" : "10:00:01";
+  row[tc::kMessage] = f.message;
+  row[tc::kStatus] = f.status;
+  row[tc::kAccount] = "8001";
+  row[tc::kTradingDay] = "20250701";
+  return row;
+}
+
+TEST(Terms, ShowTheTriggerAndStatusAndOnlyHeldOnesCanBeCancelled) {
+  struct Case {
+    TermFacts term;
+    std::vector<std::string> texts;
+    bool cancellable;
+  };
+  const Case cases[] = {
+      // A long's stop waiting: sell to close once the last is <= the stop, gold's decimals.
+      {{"31", "au2508", "1", "1", "2", "575.4", "520", "1", "1", "", "", "09:30:00", "等待触发"},
+       {"31", "au2508", "卖出", "平仓", "最新价≤575.40", "520.00", "3", "等待触发", "", "", "09:30:00", "", "投机", ""},
+       true},
+      // Its target, entered as order 77 which filled.
+      {{"32", "au2508", "1", "1", "1", "590", "520", "1", "2", "77", "c", "09:30:00", "已下单"},
+       {"32", "au2508", "卖出", "平仓", "最新价≥590.00", "520.00", "3", "已触发", "77", "全部成交", "09:30:00", "10:00:01",
+        "投机", ""},
+       false},
+      // A market order's price; refused by the market: the back end's reason is shown, and
+      // it can still be cancelled while the user's choice is awaited.
+      {{"33", "cu2507", "0", "0", "1", "70100", "", "2", "3", "", "", "09:31:00", "可用资金不足"},
+       {"33", "cu2507", "买入", "开仓", "最新价≥70100", "市价", "3", "下单失败", "", "", "09:31:00", "", "投机",
+        "可用资金不足"},
+       true},
+      // Cancelled: the message of an older status is not shown.
+      {{"34", "cu2507", "0", "2", "2", "69000", "69000", "1", "d", "", "", "09:32:00", "等待触发"},
+       {"34", "cu2507", "买入", "平今", "最新价≤69000", "69000", "3", "已撤销", "", "", "09:32:00", "", "投机", ""},
+       false},
+      // Made, not yet waiting: still the back end's to cancel.
+      {{"35", "cu2507", "0", "0", "1", "70100", "70100", "1", "0", "", "", "09:33:00", ""},
+       {"35", "cu2507", "买入", "开仓", "最新价≥70100", "70100", "3", "已生成", "", "", "09:33:00", "", "投机", ""},
+       true},
+      // A status the client does not know, or none: not cancelled, shown as nothing.
+      {{"36", "cu2507", "0", "0", "3", "70100", "70100", "1", "", "", "", "09:34:00", ""},
+       {"36", "cu2507", "买入", "开仓", "", "70100", "3", "", "", "", "09:34:00", "", "投机", ""},
+       false},
+  };
+  for (const Case& c : cases) {
+    const Row row = TermRow(c.term);
+    EXPECT_EQ(tabquery::TermTexts(row, DecimalsOf), c.texts) << c.term.number;
+    EXPECT_EQ(tabquery::IsCancellableTerm(row), c.cancellable) << c.term.number;
+    EXPECT_EQ(tabquery::TermNumberOf(row), c.term.number);
+  }
+  EXPECT_EQ(tabquery::TermTexts(TermRow(cases[0].term), DecimalsOf).size(), tabquery::ColumnsOf(tabquery::Tab::kTerms).size());
+  // A short row (a table written by an older client) reads as empty columns.
+  const Row shortRow = {"40", "", "S", "cu2507"};
+  EXPECT_FALSE(tabquery::IsCancellableTerm(shortRow));
+  EXPECT_EQ(tabquery::TermTexts(shortRow, DecimalsOf)[0], "40");
+  Row noNumber = TermRow(cases[0].term);
+  noNumber[tc::kNumber] = " ";
+  EXPECT_FALSE(tabquery::IsCancellableTerm(noNumber)) << "nothing to name in the cancel";
+
+  // Newest first; numbers as numbers within one second.
+  Row a = TermRow(cases[0].term), b = TermRow(cases[0].term), c = TermRow(cases[0].term);
+  a[tc::kNumber] = "9";
+  b[tc::kNumber] = "10";
+  c[tc::kNumber] = "8";
+  c[tc::kCreateTime] = "09:31:00";
+  const std::vector<Row> sorted = tabquery::TermsNewestFirst({a, b, c});
+  EXPECT_EQ((std::vector<std::string>{sorted[0][0], sorted[1][0], sorted[2][0]}),
+            (std::vector<std::string>{"8", "10", "9"}));
+  EXPECT_STREQ(tabquery::TableOf(tabquery::Tab::kTerms), "_TableQueryTerm");
+}
+
+TEST_F(TabRequestTest, ConditionalOrdersQueryReplacesTheTableAndARefusalKeepsIt) {
+  std::string row = "5106|1|2|";
+  for (int k = 0; k < tc::kCount; ++k) row += (k == tc::kNumber ? std::string("31") : k == tc::kStatus ? "1" : "x") + "|";
+  Script(Reply{.lines = {"A|5106|4711|Y|1||", row}});
+  EXPECT_EQ(requests::queryConditionalOrders(hub.Entry(), err, sizeof err), 4711) << err;
+  ASSERT_EQ(comm.sent.size(), 1u);
+  EXPECT_EQ(comm.sent[0].name, "查询条件单");
+  EXPECT_EQ(comm.sent[0].multiRow, 1) << "answered with rows";
+  EXPECT_EQ(comm.sent[0].line, requests_test::RequestLine(std::string("5106|") + requests_test::kHeader + "|"));
+  ASSERT_EQ(data.Rows("_TableQueryTerm").size(), 1u);
+  const Row& stored = data.Rows("_TableQueryTerm")[0];
+  ASSERT_EQ(stored.size(), static_cast<std::size_t>(tc::kCount)) << "fields 4 .. 23";
+  EXPECT_EQ(stored[tc::kNumber], "31");
+  EXPECT_EQ(stored[tc::kStatus], "1");
+  EXPECT_EQ(stored[tc::kTradingDay], "x");
+
+  // Refused: the reason, the table as it was.
+  Script(Reply{.lines = {"A|5106|4711|N|0|会话无效，请重新登录|"}});
+  EXPECT_EQ(requests::queryConditionalOrders(hub.Entry(), err, sizeof err), 0);
+  EXPECT_STREQ(err, "查询条件单时未成功：会话无效，请重新登录");
+  EXPECT_EQ(data.Rows("_TableQueryTerm").size(), 1u);
+  // No rows: an empty table.
+  Script(Reply{.lines = {"A|5106|4711|Y|0||"}});
+  EXPECT_EQ(requests::queryConditionalOrders(hub.Entry(), err, sizeof err), 4711) << err;
+  EXPECT_TRUE(data.Rows("_TableQueryTerm").empty());
+}
+
+TEST_F(TabRequestTest, ConditionalCancelCarriesTheNumberAndTheBackEndsRefusalIsReadable) {
+  Script(Reply{.multiRow = 0, .lines = {"A|5006|4711|Y|31|撤单成功|"}});
+  char number[16] = "";
+  EXPECT_EQ(requests::cancelConditionalOrder(hub.Entry(), "31", {number, sizeof number}, err, sizeof err), 4711);
+  EXPECT_STREQ(number, "31");
+  ASSERT_EQ(comm.sent.size(), 1u);
+  EXPECT_EQ(comm.sent[0].name, "条件单撤单");
+  EXPECT_EQ(comm.sent[0].multiRow, 0) << "a single reply line";
+  EXPECT_EQ(comm.sent[0].line, requests_test::RequestLine(std::string("5006|") + requests_test::kHeader + "31|"));
+
+  struct Refusal {
+    Reply reply;
+    const char* shown;
+  };
+  const Refusal refusals[] = {
+      {Reply{.multiRow = 0, .lines = {"A|5006|4711|N|0|条件单已经触发或撤销，不能撤单|"}},
+       "条件单31撤单未成功：条件单已经触发或撤销，不能撤单"},
+      {Reply{.multiRow = 0, .lines = {"A|5006|4711|N|0|条件单不存在|"}}, "条件单31撤单未成功：条件单不存在"},
+      {Reply{.multiRow = 0, .lines = {"A|5006|4711|N|0||"}}, "条件单31撤单未成功：没有返回原因"},
+      {Reply{.result = 0, .busError = "交易网关未连接"}, "条件单31撤单未成功：交易网关未连接"},
+  };
+  for (const Refusal& r : refusals) {
+    Script(r.reply);
+    std::strcpy(number, "none");
+    EXPECT_EQ(requests::cancelConditionalOrder(hub.Entry(), "31", {number, sizeof number}, err, sizeof err), 0);
+    EXPECT_STREQ(number, "none") << "nothing cancelled";
+    EXPECT_EQ(tabquery::TermCancelRefusalText("31", err), r.shown);
+  }
 }
 
 }  // namespace

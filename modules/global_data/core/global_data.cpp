@@ -31,6 +31,9 @@ constexpr char kBadAddress[] = "缓冲区地址无效！";
 constexpr char kNoMemory[] = "申请内存失败！";
 constexpr char kContractTable[] = "_TableQueryVariety";
 constexpr char kTradingCodeTable[] = "_TableQueryMapNo";
+constexpr char kConditionalTable[] = "_TableQueryTerm";
+constexpr char kTabQuery[] = "_TabQuery";
+constexpr char kTermChanged[] = "_TabQueryTermChanged";
 
 }  // namespace
 
@@ -179,8 +182,24 @@ int GlobalData::ModifyTable(ParamList* params, char* err, int errLen) {
   return 1;
 }
 
+// A row written into the conditional-order table is told to the query tabs, which show
+// that table and get no other word of it: the host's conditional-order pushes change its
+// rows without a notification of their own. Told once the lock is released, so that the
+// tabs may read the table at once.
 int GlobalData::Handle(const char* command, ParamList* params, void* out, int outLen, char* err, int errLen) {
-  std::lock_guard<std::mutex> lock(mutex_);
+  int result = 0;
+  {
+    std::lock_guard<std::mutex> lock(mutex_);
+    result = HandleLocked(command, params, out, outLen, err, errLen);
+  }
+  if (result == 1 && Is(command, "_ModifyTableRecord") && Item(params, 0) == kConditionalTable && bus_.Linked()) {
+    bus_.Link().hubDoDataTransfer(kTabQuery, kTermChanged, nullptr, nullptr, 0, nullptr, 0);
+  }
+  return result;
+}
+
+int GlobalData::HandleLocked(const char* command, ParamList* params, void* out, int outLen, char* err,
+                             int errLen) {
   if (Is(command, "_Initialize")) {
     if (!RequireItems(params, 1, err, errLen)) return 0;
     configFolder_ = Item(params, 0);

@@ -6,6 +6,8 @@
 // whose watch-list carries this module's operation table (the host reports each changed
 // quote record through it; the watch-list windows collect the changes with
 // "_GetChangedQuotes"), the quote subscription's replies, and the module's start and end.
+// A row written into the conditional-order table is told to the query tabs ("_TabQuery"
+// "_TabQueryTermChanged", no items).
 #pragma once
 
 #include <cstdint>
@@ -57,6 +59,7 @@ class GlobalData {
   bool CounterInitialized() const;
 
  private:
+  int HandleLocked(const char* command, ParamList* params, void* out, int outLen, char* err, int errLen);
   int GetRows(const std::string& table, const std::vector<std::pair<int, std::string>>& keys, void* out,
               int outLen, char* err, int errLen);
   int ModifyTable(ParamList* params, char* err, int errLen);

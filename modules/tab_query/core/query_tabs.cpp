@@ -19,8 +19,10 @@ namespace oc = vocabulary::order_column;
 namespace dc = vocabulary::deal_column;
 namespace pc = vocabulary::position_column;
 namespace fr = vocabulary::fund_row;
+namespace tc = vocabulary::term_column;
 
 constexpr char kCancelRefusedPrefix[] = "撤单时未成功：";
+constexpr char kTermCancelRefusedPrefix[] = "条件单撤单时未成功：";
 
 const std::string& At(const Row& row, int column) {
   static const std::string empty;
@@ -86,6 +88,20 @@ const std::vector<Column> kFundColumns = {
     {"出金", 80, true},      {"平仓盈亏", 86, true},  {"持仓盈亏", 86, true},  {"手续费", 80, true},
     {"动态权益", 96, true},  {"占用保证金", 96, true}, {"冻结保证金", 86, true}, {"冻结手续费", 86, true},
     {"可用资金", 96, true},  {"风险度", 64, true},    {"交易日", 72, false}};
+const std::vector<Column> kTermColumns = {
+    {"条件单号", 70, false}, {"合约", 80, false},     {"买卖", 44, false},     {"开平", 44, false},
+    {"触发条件", 120, false}, {"委托价", 80, true},   {"数量", 56, true},      {"状态", 72, false},
+    {"委托号", 70, false},   {"委托状态", 72, false}, {"创建时间", 72, false}, {"触发时间", 72, false},
+    {"投保", 44, false},     {"说明", 200, false}};
+
+// The back end's reason in a refusal the request layer wrote as "<request>时未成功：<reason>".
+std::string ReasonAfter(const std::string& err, const char* prefix) {
+  std::string reason = err;
+  const std::size_t at = reason.find(prefix);
+  if (at != std::string::npos) reason = reason.substr(at + std::strlen(prefix));
+  if (reason.empty()) reason = "没有返回原因";
+  return reason;
+}
 
 }  // namespace
 
@@ -95,6 +111,7 @@ const char* TableOf(Tab tab) {
     case Tab::kDeals: return "_TableQueryDeal";
     case Tab::kPositions: return "_TableQueryPosition";
     case Tab::kFunds: return "";
+    case Tab::kTerms: return "_TableQueryTerm";
   }
   return "";
 }
@@ -104,6 +121,7 @@ const std::vector<Column>& ColumnsOf(Tab tab) {
     case Tab::kOrders: return kOrderColumns;
     case Tab::kDeals: return kDealColumns;
     case Tab::kPositions: return kPositionColumns;
+    case Tab::kTerms: return kTermColumns;
     case Tab::kFunds: break;
   }
   return kFundColumns;
@@ -252,6 +270,55 @@ std::vector<Row> DealsNewestFirst(std::vector<Row> deals) {
   return NewestFirst(std::move(deals), dc::kDealTime, dc::kDealNumber);
 }
 
+std::vector<Row> TermsNewestFirst(std::vector<Row> terms) {
+  return NewestFirst(std::move(terms), tc::kCreateTime, tc::kNumber);
+}
+
+std::string TermStatusText(const std::string& status) {
+  if (status == "1") return "等待触发";
+  if (status == "0") return "已生成";
+  if (status == "2") return "已触发";
+  if (status == "3") return "下单失败";
+  if (status == "d") return "已撤销";
+  return "";
+}
+
+std::vector<std::string> TermTexts(const Row& term, const Decimals& decimals) {
+  const int d = decimals ? decimals(At(term, tc::kContract)) : 2;
+  const std::string& trigger = At(term, tc::kTrigger);
+  const std::string triggerPrice = PriceText(At(term, tc::kTriggerPrice), d);
+  std::string condition;
+  if (trigger == "1") condition = "最新价≥" + triggerPrice;
+  if (trigger == "2") condition = "最新价≤" + triggerPrice;
+  const std::string& status = At(term, tc::kStatus);
+  const std::string& orderState = At(term, tc::kOrderState);
+  return {At(term, tc::kNumber),
+          At(term, tc::kContract),
+          localdata::directionText(At(term, tc::kDirection).c_str()),
+          localdata::offsetText(At(term, tc::kOffset).c_str()),
+          condition,
+          At(term, tc::kPriceType) == "2" ? "市价" : PriceText(At(term, tc::kPrice), d),
+          At(term, tc::kVolume),
+          TermStatusText(status),
+          At(term, tc::kOrderNumber),
+          orderState.empty() ? "" : localdata::orderStateText(orderState.c_str()),
+          At(term, tc::kCreateTime),
+          At(term, tc::kTriggerTime),
+          localdata::hedgeText(At(term, tc::kHedge).c_str()),
+          status == "3" ? Trimmed(At(term, tc::kMessage)) : ""};
+}
+
+bool IsCancellableTerm(const Row& term) {
+  const std::string& status = At(term, tc::kStatus);
+  return (status == "1" || status == "0" || status == "3") && !Trimmed(At(term, tc::kNumber)).empty();
+}
+
+std::string TermNumberOf(const Row& term) { return Trimmed(At(term, tc::kNumber)); }
+
+std::string TermCancelRefusalText(const std::string& number, const std::string& err) {
+  return "条件单" + number + "撤单未成功：" + ReasonAfter(err, kTermCancelRefusedPrefix);
+}
+
 bool IsOpenOrder(const Row& order) {
   const std::string& state = At(order, oc::kState);
   const bool working = state == "n" || state == "a" || state == "p" || state == "s";
@@ -270,11 +337,7 @@ requests::OrderCancel CancelOf(const Row& order) {
 }
 
 std::string CancelRefusalText(const std::string& orderNumber, const std::string& err) {
-  std::string reason = err;
-  const std::size_t at = reason.find(kCancelRefusedPrefix);
-  if (at != std::string::npos) reason = reason.substr(at + std::strlen(kCancelRefusedPrefix));
-  if (reason.empty()) reason = "没有返回原因";
-  return "委托" + orderNumber + "撤单未成功：" + reason;
+  return "委托" + orderNumber + "撤单未成功：" + ReasonAfter(err, kCancelRefusedPrefix);
 }
 
 std::vector<std::string> CloseOrderItems(const Holding& holding) {

@@ -1,7 +1,8 @@
 // The query tabs' portable part: which columns each tab shows and the texts of a table
 // row in them, which orders can still be cancelled and the cancel they become, which
 // positions can be closed and what the order ticket and the stop window are given for
-// them, and how the back end's answers to a cancel read.
+// them, which conditional orders can still be cancelled, and how the back end's answers
+// to a cancel read.
 #pragma once
 
 #include <functional>
@@ -15,8 +16,8 @@ namespace tabquery {
 using Row = std::vector<std::string>;
 
 // The tabs, in the order they are shown.
-enum class Tab { kOrders = 0, kDeals = 1, kPositions = 2, kFunds = 3 };
-inline constexpr int kTabCount = 4;
+enum class Tab { kOrders = 0, kDeals = 1, kPositions = 2, kFunds = 3, kTerms = 4 };
+inline constexpr int kTabCount = 5;
 
 // The global-data module's table of a tab ("" for the funds, which come from the back end).
 const char* TableOf(Tab tab);
@@ -48,11 +49,17 @@ std::vector<std::string> DealTexts(const Row& deal, const Decimals& decimals);
 std::vector<std::string> PositionTexts(const Row& position, const Decimals& decimals);
 // The funds row as "查询资金" answers it (requests::queryFunds).
 std::vector<std::string> FundTexts(const Row& fund);
+// A conditional order ("_TableQueryTerm"): its trigger as "最新价≥price" or
+// "最新价≤price", its status as a text; the back end's message only while the order
+// failed (the status pushes change the status alone, so an older message would mislead).
+std::vector<std::string> TermTexts(const Row& term, const Decimals& decimals);
 
 // Rows of the order table newest first (insert time, then order number, both falling).
 std::vector<Row> OrdersNewestFirst(std::vector<Row> orders);
 // Rows of the deal table newest first (deal time, then deal number).
 std::vector<Row> DealsNewestFirst(std::vector<Row> deals);
+// Rows of the conditional-order table newest first (creation time, then number).
+std::vector<Row> TermsNewestFirst(std::vector<Row> terms);
 
 // An order the back end still works on: waiting to go out, reported, partly filled or
 // being reported ("n", "a", "p", "s"), with lots left.
@@ -62,6 +69,19 @@ requests::OrderCancel CancelOf(const Row& order);
 // The text shown for a refused cancel: the back end's reason without the request
 // layer's "撤单时未成功：" in front.
 std::string CancelRefusalText(const std::string& orderNumber, const std::string& err);
+
+// The text of a conditional order's status code (term_column::kStatus): "1" waiting,
+// "0" made, "2" triggered, "3" refused by the market, "d" cancelled; "" for others.
+std::string TermStatusText(const std::string& status);
+// A conditional order the back end still holds: waiting for its trigger ("1"), made but
+// not yet waiting ("0"), or refused when it was entered and waiting for the user's choice
+// ("3"). A triggered or cancelled one is not cancelled any more.
+bool IsCancellableTerm(const Row& term);
+// The number a conditional order's cancel ("条件单撤单") carries.
+std::string TermNumberOf(const Row& term);
+// The text shown for a refused conditional-order cancel: the back end's reason without
+// the request layer's "条件单撤单时未成功：" in front.
+std::string TermCancelRefusalText(const std::string& number, const std::string& err);
 
 // A position row that can be closed, as the tabs see it.
 struct Holding {

@@ -638,7 +638,7 @@ void FindPositionRow() {
 void UserCloses(FILE* out, const Contract& contract) {
   g_tabs = QueryTabs();
   g_positionContract = contract.code;
-  const int held = LongPosition(contract.code);
+  int held = LongPosition(contract.code);
   ::SetForegroundWindow(MainWindow());
   WaitFor([&] { return ::GetForegroundWindow() == MainWindow(); }, 5, 10);
   ::Sleep(300);
@@ -656,11 +656,26 @@ void UserCloses(FILE* out, const Contract& contract) {
   }
   user_input::ClickAt(g_positionRowPoint);
   ::Sleep(200);
+  // The ticket the last step left open may lie over 平仓: it is put down clear of the tabs'
+  // buttons, where a user would drag it.
+  HWND open = ::FindWindowA(nullptr, "委托下单");
+  if (open != nullptr && ::WindowFromPoint(user_input::CentreOf(close)) != close) {
+    RECT button{};
+    ::GetWindowRect(close, &button);
+    RECT placed{};
+    ::GetWindowRect(open, &placed);
+    ::SetWindowPos(open, nullptr, placed.left, button.bottom + 40, 0, 0, SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE);
+    WaitFor([&] { return ::WindowFromPoint(user_input::CentreOf(close)) == close; }, 5, 10);
+  }
   user_input::ClickOn(close);
   HWND ticket = nullptr;
   HWND direction = nullptr, volume = nullptr;
-  const std::string lots = std::to_string(held);
+  std::string lots = std::to_string(held);
   auto filledInFront = [&] {
+    // The lots held when the ticket was filled: a fill of the user's last order may have
+    // come in since they were first read.
+    held = LongPosition(contract.code);
+    lots = std::to_string(held);
     ticket = ::FindWindowA(nullptr, "委托下单");
     direction = ::GetDlgItem(ticket, IDC_TICKET_DIRECTION);
     volume = ::GetDlgItem(ticket, IDC_TICKET_VOLUME);

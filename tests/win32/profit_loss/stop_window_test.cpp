@@ -286,8 +286,11 @@ TEST_F(StopWindowTest, AcceptedPairIsQueuedAndSentOnTheBatchCommit) {
   EXPECT_EQ(comm.sent[0].name, "条件单下单");
   // Sell 3 lots to close (two of the five are today's: close, not close today) at the
   // lower limit, once the last price is <= 69000; the same once it is >= 72000.
-  EXPECT_EQ(comm.sent[0].line, Line("S|cu2507|1|1|0|66000|3|1|2|69000|0||"));
-  EXPECT_EQ(comm.sent[1].line, Line("S|cu2507|1|1|0|66000|3|1|1|72000|0||"));
+  // The target goes out paired with the stop the back end took (number 31).
+  EXPECT_EQ(comm.sent[0].line, Line("S|cu2507|1|1|0|66000|3|1|2|69000|0|||"));
+  EXPECT_EQ(comm.sent[1].line, Line("S|cu2507|1|1|0|66000|3|1|1|72000|0||31|"));
+  // The query tabs are told that there are new conditional orders.
+  EXPECT_EQ(hub.CallsTo("_TabQuery", "_TabQueryTermInserted").size(), 1u);
   EXPECT_EQ(Text(window, IDC_PNL_HINT), "止损单已提交，条件单号：31\n止盈单已提交，条件单号：32");
   EXPECT_TRUE(::IsWindowEnabled(Item(window, IDC_PNL_OK)));
   Shot(window, "stop_window_sent_Chs");
@@ -307,7 +310,7 @@ TEST_F(StopWindowTest, ShortsTargetAloneGoesOutThroughTheHostsCommitAndTheRefusa
   EXPECT_EQ(app.posted, 1);
   ASSERT_EQ(comm.sent.size(), 1u) << Text(window, IDC_PNL_HINT);
   // Buy 4 of today's lots back (close today) at the upper limit once the last is <= 3700.2.
-  EXPECT_EQ(comm.sent[0].line, Line("J|IF2507|0|2|0|4200.0|4|1|2|3700.2|0||"));
+  EXPECT_EQ(comm.sent[0].line, Line("J|IF2507|0|2|0|4200.0|4|1|2|3700.2|0|||"));
   EXPECT_EQ(Text(window, IDC_PNL_HINT), "止盈单已提交，条件单号：40");
   EXPECT_EQ(FocusId(), IDC_PNL_STOP) << "the clicked button was disabled meanwhile: the keys stay in the entries";
 
@@ -318,7 +321,9 @@ TEST_F(StopWindowTest, ShortsTargetAloneGoesOutThroughTheHostsCommitAndTheRefusa
                                    Reply{.multiRow = 0, .lines = {"A|5005|4711|Y|42|条件单已接受|"}}});
   Press(VK_RETURN);
   ASSERT_EQ(comm.sent.size(), 3u) << Text(window, IDC_PNL_HINT) << " focus " << FocusId();
-  EXPECT_EQ(comm.sent[1].line, Line("J|IF2507|0|2|0|4200.0|4|1|1|3900.0|0||"));
+  EXPECT_EQ(comm.sent[1].line, Line("J|IF2507|0|2|0|4200.0|4|1|1|3900.0|0|||"));
+  // The stop refused, the target goes out alone: nothing to pair it with.
+  EXPECT_EQ(comm.sent[2].line, Line("J|IF2507|0|2|0|4200.0|4|1|2|3700.2|0|||"));
   EXPECT_EQ(Text(window, IDC_PNL_HINT), "止损单未成功：非交易时间\n止盈单已提交，条件单号：42");
   Shot(window, "stop_window_rejected_Chs");
 }
@@ -419,7 +424,7 @@ TEST_F(StopWindowTest, PositionsTabsStopButtonOpensTheWindowForTheChosenPosition
   for (const kit::SentRequest& sent : comm.sent)
     if (sent.name == "条件单下单") stops.push_back(sent.line);
   ASSERT_EQ(stops.size(), 1u) << Text(window, IDC_PNL_HINT);
-  EXPECT_EQ(stops[0], Line("S|cu2507|1|1|0|66000|2|1|2|69000|0||"));
+  EXPECT_EQ(stops[0], Line("S|cu2507|1|1|0|66000|2|1|2|69000|0|||"));
   EXPECT_EQ(Text(window, IDC_PNL_HINT), "止损单已提交，条件单号：50");
 }
 

@@ -5,7 +5,10 @@
 // a click and the 撤单 button, a double click, and 全撤 after its confirmation send
 // "撤单" with the order's key, the back end's refusal is shown; 平仓 asks "_PopupOrder"
 // for a ticket filled to close, 止损止盈 asks "_ProfitAndLossOrder" and, while that
-// module is missing, says so. Screenshots of every tab in both languages.
+// module is missing, says so. The conditional orders come from the back end's answer to
+// "查询条件单" through the global-data module, and change when a row of that table is
+// written; 撤单, Delete and a double click send "条件单撤单" for a waiting one, and the
+// answer or the refusal is shown. Screenshots of every tab in both languages.
 #include <windows.h>
 
 #include <commctrl.h>
@@ -37,6 +40,7 @@ namespace oc = vocabulary::order_column;
 namespace dc = vocabulary::deal_column;
 namespace pc = vocabulary::position_column;
 namespace cc = vocabulary::contract_column;
+namespace tc = vocabulary::term_column;
 
 constexpr char kMac[] = "00-1A-2B-3C-4D-5E";
 constexpr char kHeader[] = "S99|F01|8001|pw1|";
@@ -109,6 +113,49 @@ Row ContractRow(const char* code, const char* tick) {
   return row;
 }
 
+Row TermRow(const char* number, const char* contract, const char* direction, const char* offset,
+            const char* trigger, const char* triggerPrice, const char* price, const char* volume, const char* status,
+            const char* order, const char* orderState, const char* created) {
+  Row row(tc::kCount);
+  row[tc::kNumber] = number;
+  row[tc::kOrderNumber] = order;
+  row[tc::kExchangeCode] = "S";
+  row[tc::kContract] = contract;
+  row[tc::kDirection] = direction;
+  row[tc::kOrderState] = orderState;
+  row[tc::kOffset] = offset;
+  row[tc::kHedge] = "0";
+  row[tc::kVolume] = volume;
+  row[tc::kPrice] = price;
+  row[tc::kPriceType] = "1";
+  row[tc::kTrigger] = trigger;
+  row[tc::kTriggerPrice] = triggerPrice;
+  row[tc::kConfirm] = "0";
+  row[tc::kCreateTime] = created;
+  row[tc::kTriggerTime] = order[0] != '\0' ? "10:00:01" : "";
+  row[tc::kMessage] = order[0] != '\0' ? "已下单" : "等待触发";
+  row[tc::kStatus] = status;
+  row[tc::kAccount] = "8001";
+  row[tc::kTradingDay] = "20250701";
+  return row;
+}
+
+// The back end's answer to "查询条件单" with these rows.
+Reply TermReply(const std::vector<Row>& rows) {
+  Reply reply{.lines = {"A|5106|4711|Y|" + std::to_string(rows.size()) + "||"}};
+  for (std::size_t i = 0; i < rows.size(); ++i) {
+    std::string line = "5106|" + std::to_string(i + 1) + "|" + std::to_string(rows.size()) + "|";
+    for (const std::string& field : rows[i]) line += field + "|";
+    reply.lines.push_back(line);
+  }
+  return reply;
+}
+
+const std::vector<Row> kTerms = {
+    TermRow("31", "au2508", "1", "1", "2", "575.4", "520", "3", "1", "", "", "09:30:00"),
+    TermRow("32", "au2508", "1", "1", "1", "590", "520", "3", "2", "77", "c", "09:30:00"),
+    TermRow("33", "cu2507", "0", "0", "1", "70100", "70100", "2", "1", "", "", "09:40:00")};
+
 class QueryTabsTest : public ::testing::Test {
  protected:
   QueryTabsTest() {
@@ -151,6 +198,7 @@ class QueryTabsTest : public ::testing::Test {
     comm.Script("查询资金",
                 Reply{.lines = {"A|5104|4711|Y|1||",
                                 "5104|1|1|8001|CNY|100000|0|0|0|-120|12.4|99867.6|23000|0|0|76867.6|23.03|20250701|"}});
+    comm.Script("查询条件单", TermReply(kTerms));
   }
 
   // The table replaced with these rows, as a query reply stores it.
@@ -261,10 +309,10 @@ class QueryTabsTest : public ::testing::Test {
   }
   std::string Hint() const { return WindowText(Child(kHintId)); }
   std::string Line(const std::string& items) const { return std::string("R|") + kMac + "|4711|" + items; }
-  std::vector<std::string> CancelLines() const {
+  std::vector<std::string> CancelLines(const char* name = "撤单") const {
     std::vector<std::string> lines;
     for (const kit::SentRequest& sent : comm.sent)
-      if (sent.name == "撤单") lines.push_back(sent.line);
+      if (sent.name == name) lines.push_back(sent.line);
     return lines;
   }
   void Shot(const std::string& name) {
@@ -295,7 +343,7 @@ class QueryTabsTest : public ::testing::Test {
 
 TEST_F(QueryTabsTest, TabsShowTheTablesAndTheFundsAndFollowTheHostsNotifications) {
   Open();
-  EXPECT_EQ(::SendMessageA(Child(kTabsId), TCM_GETITEMCOUNT, 0, 0), 4);
+  EXPECT_EQ(::SendMessageA(Child(kTabsId), TCM_GETITEMCOUNT, 0, 0), 5);
   // Newest first; prices with the contract's decimals; codes as texts.
   EXPECT_EQ(Cells(0), (std::vector<Row>{
                           {"90", "au2508", "卖出", "平仓", "部分成交", "581.00", "5", "2", "3", "581.00", "09:03:00", "投机",
@@ -311,9 +359,11 @@ TEST_F(QueryTabsTest, TabsShowTheTablesAndTheFundsAndFollowTheHostsNotifications
   EXPECT_EQ(Cells(2), (std::vector<Row>{
                           {"au2508", "多头", "3", "3", "1", "580.40", "580.40", "", "投机", "上期所", "T8001"},
                           {"cu2507", "空头", "2", "2", "2", "70010", "70010", "", "投机", "上期所", "T8001"}}));
-  // The funds were asked for once the window was idle.
-  ASSERT_EQ(comm.sent.size(), 1u);
-  EXPECT_EQ(comm.sent[0].line, Line(std::string("5104|") + kHeader + "|"));
+  // The funds and the conditional orders were asked for once the window was idle.
+  ASSERT_EQ(CancelLines("查询资金").size(), 1u);
+  EXPECT_EQ(CancelLines("查询资金")[0], Line(std::string("5104|") + kHeader + "|"));
+  ASSERT_EQ(CancelLines("查询条件单").size(), 1u);
+  EXPECT_EQ(comm.sent.size(), 2u);
   EXPECT_EQ(Cells(3), (std::vector<Row>{{"8001", "CNY", "100000.00", "0.00", "0.00", "0.00", "-120.00", "12.40",
                                          "99867.60", "23000.00", "0.00", "0.00", "76867.60", "23.03%", "20250701"}}));
   Shot("query_tabs_orders_Chs");
@@ -333,7 +383,8 @@ TEST_F(QueryTabsTest, TabsShowTheTablesAndTheFundsAndFollowTheHostsNotifications
   comm.Script("查询资金", Reply{.lines = {"A|5104|4711|Y|1||",
                                           "5104|1|1|8001|CNY|100000|0|0|0|0|15|99985|22000|0|0|77985|22|20250701|"}});
   EXPECT_EQ(Notify("_IDF_TabQueryAccountRefreshFund", {"1"}), 1);
-  EXPECT_EQ(comm.sent.size(), 2u);
+  EXPECT_EQ(CancelLines("查询资金").size(), 2u);
+  EXPECT_EQ(comm.sent.size(), 3u);
   EXPECT_EQ(Cells(3)[0][12], "77985.00");
   // A refused fund query says why and keeps the funds shown.
   comm.Script("查询资金", Reply{.lines = {"A|5104|4711|N|0|会话无效，请重新登录|"}});
@@ -431,13 +482,20 @@ TEST_F(QueryTabsTest, KeysInTheGridsCancelCloseAndChangeTheTab) {
   EXPECT_EQ(tickets[0].items, (std::vector<std::string>{"cu2507", "1", "", "2", "2"}));
   EXPECT_EQ(CancelLines().size(), 1u);
 
-  // Ctrl+Shift+Tab goes back, and from the first tab round to the funds.
+  // Ctrl+Shift+Tab goes back, and from the first tab round to the last, the conditional
+  // orders; Ctrl+Tab from the funds comes to them too.
   Key(2, VK_TAB, true, true);
   EXPECT_TRUE(::IsWindowVisible(Child(kGridIdFirst + 1)));
   Key(1, VK_TAB, true, true);
   Key(0, VK_TAB, true, true);
+  EXPECT_TRUE(::IsWindowVisible(Child(kGridIdFirst + 4)));
+  EXPECT_EQ(::GetFocus(), Child(kGridIdFirst + 4));
+  Key(4, VK_TAB, true, true);
   EXPECT_TRUE(::IsWindowVisible(Child(kGridIdFirst + 3)));
-  EXPECT_EQ(::GetFocus(), Child(kGridIdFirst + 3));
+  Key(3, VK_TAB, true);
+  EXPECT_TRUE(::IsWindowVisible(Child(kGridIdFirst + 4)));
+  EXPECT_TRUE(::IsWindowVisible(Child(kCancelId))) << "撤单 for the conditional orders";
+  EXPECT_FALSE(::IsWindowVisible(Child(kCancelAllId)));
 }
 
 TEST_F(QueryTabsTest, ClosingAPositionFillsTheTicketAndStopsNeedTheirModule) {
@@ -500,6 +558,98 @@ TEST_F(QueryTabsTest, EnglishResourcesNameTheTabsAndColumns) {
   EXPECT_EQ(Grid(3)->GetColumn(12)->name, std::string("Available"));
   EXPECT_EQ(WindowText(Child(kCancelAllId)), "Cancel all");
   Shot("query_tabs_orders_Enu");
+}
+
+TEST_F(QueryTabsTest, ConditionalOrdersAreListedFromTheBackEndAndAWaitingOneIsCancelled) {
+  Open();
+  ShowTab(4);
+  EXPECT_TRUE(::IsWindowVisible(Child(kGridIdFirst + 4)));
+  EXPECT_EQ(CancelLines("查询条件单"), (std::vector<std::string>{Line(std::string("5106|") + kHeader + "|")}));
+  // Newest first; the trigger and the prices with the contract's decimals.
+  const std::vector<Row> listed = {
+      {"33", "cu2507", "买入", "开仓", "最新价≥70100", "70100", "2", "等待触发", "", "", "09:40:00", "", "投机", ""},
+      {"32", "au2508", "卖出", "平仓", "最新价≥590.00", "520.00", "3", "已触发", "77", "全部成交", "09:30:00", "10:00:01",
+       "投机", ""},
+      {"31", "au2508", "卖出", "平仓", "最新价≤575.40", "520.00", "3", "等待触发", "", "", "09:30:00", "", "投机", ""}};
+  EXPECT_EQ(Cells(4), listed);
+  EXPECT_EQ(Grid(4)->GetColumn(4)->name, std::string("触发条件"));
+  Shot("query_tabs_terms_Chs");
+
+  // The waiting 31 (third row): 撤单. The answer is shown; the row changes when the
+  // back end's push has written it (the host's handler, here written as it does).
+  comm.Script("条件单撤单", Reply{.multiRow = 0, .lines = {"A|5006|4711|Y|31|撤单成功|"}});
+  ClickRow(4, 2);
+  Click(kCancelId);
+  EXPECT_EQ(CancelLines("条件单撤单"), (std::vector<std::string>{Line(std::string("5006|") + kHeader + "31|")}));
+  EXPECT_EQ(Hint(), "条件单31已撤销。");
+  EXPECT_TRUE(CancelLines("撤单").empty()) << "no order cancel";
+  Row changed = kTerms[0];
+  changed[tc::kStatus] = "d";
+  requests::FieldRow* row = nullptr;
+  ASSERT_TRUE(requests::makeRows(bus, {changed}, &row));
+  ASSERT_EQ(gdata::ModifyTableRecordByKeyValue(bus, "_TableQueryTerm", row, 0, "31"), 1);
+  requests::freeRows(bus, row);
+  EXPECT_EQ(Cells(4)[2][7], "等待触发") << "read once the writer is done, not inside its write";
+  Pump();
+  EXPECT_EQ(Cells(4)[2][7], "已撤销");
+  EXPECT_EQ(CancelLines("查询条件单").size(), 1u) << "the table read again, the back end not asked";
+
+  // Cancelled and triggered ones are not sent: Delete on 31, a double click on 32.
+  ClickRow(4, 2);
+  Key(4, VK_DELETE);
+  EXPECT_EQ(Hint(), "条件单31已撤销，不能撤单。");
+  ClickRow(4, 1, true);
+  EXPECT_EQ(Hint(), "条件单32已触发，不能撤单。");
+  EXPECT_EQ(CancelLines("条件单撤单").size(), 1u);
+
+  // The back end refuses the cancel of 33 (triggered meanwhile): its reason, in red.
+  comm.Script("条件单撤单", Reply{.multiRow = 0, .lines = {"A|5006|4711|N|0|条件单已经触发或撤销，不能撤单|"}});
+  ClickRow(4, 0, true);
+  ASSERT_EQ(CancelLines("条件单撤单").size(), 2u);
+  EXPECT_EQ(CancelLines("条件单撤单")[1], Line(std::string("5006|") + kHeader + "33|"));
+  EXPECT_EQ(Hint(), "条件单33撤单未成功：条件单已经触发或撤销，不能撤单");
+  Shot("query_tabs_term_refused_Chs");
+
+  // The stop window made some: the back end is asked again once the tabs are idle.
+  comm.Script("查询条件单", TermReply({kTerms[2], TermRow("34", "cu2507", "1", "1", "2", "69000", "66000", "1", "1", "",
+                                                        "", "09:50:00")}));
+  EXPECT_EQ(Notify("_TabQueryTermInserted"), 1);
+  EXPECT_EQ(CancelLines("查询条件单").size(), 2u);
+  ASSERT_EQ(Cells(4).size(), 2u);
+  EXPECT_EQ(Cells(4)[0][0], "34");
+
+  // F5 asks again; a refusal says why and keeps what was listed; an empty list leaves
+  // nothing to cancel.
+  comm.Script("查询条件单", Reply{.lines = {"A|5106|4711|N|0|会话无效，请重新登录|"}});
+  Key(4, VK_F5);
+  EXPECT_EQ(CancelLines("查询条件单").size(), 3u);
+  EXPECT_EQ(Hint(), "查询条件单未成功：查询条件单时未成功：会话无效，请重新登录");
+  EXPECT_EQ(Cells(4).size(), 2u);
+  comm.Script("查询条件单", TermReply({}));
+  Key(4, VK_F5);
+  EXPECT_TRUE(Cells(4).empty());
+  Click(kCancelId);
+  EXPECT_EQ(Hint(), "请先选择一笔条件单。");
+  EXPECT_EQ(CancelLines("条件单撤单").size(), 2u);
+}
+
+TEST_F(QueryTabsTest, EnglishConditionalOrdersTab) {
+  UseEnglish();
+  Open();
+  ShowTab(4);
+  char text[64] = "";
+  TCITEMA item{};
+  item.mask = TCIF_TEXT;
+  item.pszText = text;
+  item.cchTextMax = sizeof text;
+  ::SendMessageA(Child(kTabsId), TCM_GETITEMA, 4, reinterpret_cast<LPARAM>(&item));
+  EXPECT_STREQ(text, "Conditional");
+  EXPECT_EQ(Grid(4)->GetColumn(4)->name, std::string("Trigger"));
+  EXPECT_EQ(Cells(4).size(), 3u);
+  ClickRow(4, 1);
+  Click(kCancelId);
+  EXPECT_EQ(Hint(), "Conditional order 32 is 已触发: it cannot be cancelled.");
+  Shot("query_tabs_terms_Enu");
 }
 
 }  // namespace
