@@ -428,9 +428,7 @@ void QueryWindow::CancelChosenTerm() {
   const tabquery::Row term = rows_[IndexOf(Tab::kTerms)][index];
   const std::string number = tabquery::TermNumberOf(term);
   if (!tabquery::IsCancellableTerm(term)) {
-    const std::string status = tabquery::TermStatusText(term.size() > vocabulary::term_column::kStatus
-                                                            ? term[vocabulary::term_column::kStatus]
-                                                            : std::string());
+    const std::string status = tabquery::TermStatusText(tabquery::TermStatusOf(term));
     ShowHint(Format(IDS_QUERY_TERM_NOT_WAITING, number, status.empty() ? Text(IDS_QUERY_TERM_NO_STATUS) : status),
              true);
     return;

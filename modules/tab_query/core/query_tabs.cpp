@@ -290,7 +290,7 @@ std::vector<std::string> TermTexts(const Row& term, const Decimals& decimals) {
   std::string condition;
   if (trigger == "1") condition = "最新价≥" + triggerPrice;
   if (trigger == "2") condition = "最新价≤" + triggerPrice;
-  const std::string& status = At(term, tc::kStatus);
+  const std::string& status = TermStatusOf(term);
   const std::string& orderState = At(term, tc::kOrderState);
   return {At(term, tc::kNumber),
           At(term, tc::kContract),
@@ -308,8 +308,10 @@ std::vector<std::string> TermTexts(const Row& term, const Decimals& decimals) {
           status == "3" ? Trimmed(At(term, tc::kMessage)) : ""};
 }
 
+const std::string& TermStatusOf(const Row& term) { return At(term, tc::kStatus); }
+
 bool IsCancellableTerm(const Row& term) {
-  const std::string& status = At(term, tc::kStatus);
+  const std::string& status = TermStatusOf(term);
   return (status == "1" || status == "0" || status == "3") && !Trimmed(At(term, tc::kNumber)).empty();
 }
 

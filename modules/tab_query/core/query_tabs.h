@@ -73,6 +73,8 @@ std::string CancelRefusalText(const std::string& orderNumber, const std::string&
 // The text of a conditional order's status code (term_column::kStatus): "1" waiting,
 // "0" made, "2" triggered, "3" refused by the market, "d" cancelled; "" for others.
 std::string TermStatusText(const std::string& status);
+// A conditional order's status code ("" when the row has none).
+const std::string& TermStatusOf(const Row& term);
 // A conditional order the back end still holds: waiting for its trigger ("1"), made but
 // not yet waiting ("0"), or refused when it was entered and waiting for the user's choice
 // ("3"). A triggered or cancelled one is not cancelled any more.
