@@ -424,6 +424,9 @@ TEST_F(ProtocolTest, ATradingDayOnAFastClock) {
   const std::string day = backend::nextWeekday(backend::ScaledClock("", 1).now().date);
   options.clockStart = day + " 14:59:30";
   options.clockSpeed = 7200;
+  // The night's call auction lasts 5 minutes, 42 ms of this clock: the server looks at it
+  // every 10 ms (at the default 50 ms, 6 minutes a look, it was stepped over now and then).
+  options.tickMs = 10;
   Start();
   auto c = Trader();
   std::vector<std::string> statuses;
