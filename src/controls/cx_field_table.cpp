@@ -97,10 +97,6 @@ namespace {
 constexpr std::size_t kRoomAlign = alignof(double) > alignof(void*) ? alignof(double) : alignof(void*);
 static_assert(kRoomAlign >= 2, "the lowest bit of an extra-data address is free");
 constexpr std::size_t RoundUp(std::size_t bytes) { return (bytes + kRoomAlign - 1) / kRoomAlign * kRoomAlign; }
-// A block of many records stays within this size (a record larger than it gets a block
-// of its own).
-constexpr std::size_t kRecordBlockBytes = 1u << 20;
-
 }  // namespace
 
 std::size_t CxFieldTable::DataBytes() const {
@@ -113,15 +109,19 @@ void CxFieldTable::FreeExtra(CxRecord* record) const {
   if (!record->ExtraInRoom()) GlobalZeroFree(record->Extra());
 }
 
-char* CxFieldTable::RecordRoom(std::size_t stride, bool* fresh) {
+CxFieldTable::RecordBlock* CxFieldTable::BlockWithRoom(std::size_t stride, bool* fresh) {
   *fresh = false;
+  // The newest block of this stride: records with and without an extra-data block may
+  // alternate, and each kind keeps filling its own block.
   RecordBlock* block = blocks_;
-  if (block == nullptr || block->used == block->capacity || block->stride != stride) {
-    std::int64_t capacity = blockRecords_ < kCxRecordBlockFirst   ? kCxRecordBlockFirst
-                            : blockRecords_ > kCxRecordBlockMost ? kCxRecordBlockMost
-                                                                 : blockRecords_;
-    const std::int64_t fitting = static_cast<std::int64_t>(kRecordBlockBytes / stride);
-    if (capacity > fitting) capacity = fitting > 1 ? fitting : 1;
+  while (block != nullptr && block->stride != stride) block = block->next;
+  if (block == nullptr || block->used == block->capacity) {
+    // The records that fill the largest block (at least one: a record larger than it
+    // gets a block of its own).
+    const std::int64_t filling =
+        stride >= kCxRecordBlockBytes ? 1 : static_cast<std::int64_t>((kCxRecordBlockBytes + stride - 1) / stride);
+    std::int64_t capacity = blockRecords_ < kCxRecordBlockFirst ? kCxRecordBlockFirst : blockRecords_;
+    if (capacity > filling) capacity = filling;
     const std::size_t header = RoundUp(sizeof(RecordBlock));
     if (stride > std::numeric_limits<std::size_t>::max() - header) return nullptr;
     block = static_cast<RecordBlock*>(GlobalZeroAlloc(header + static_cast<std::size_t>(capacity) * stride));
@@ -133,8 +133,7 @@ char* CxFieldTable::RecordRoom(std::size_t stride, bool* fresh) {
     blockRecords_ += capacity;
     *fresh = true;
   }
-  return reinterpret_cast<char*>(block) + RoundUp(sizeof(RecordBlock)) +
-         static_cast<std::size_t>(block->used) * stride;
+  return block;
 }
 
 std::int32_t CxFieldTable::AddRecord(bool append, std::int32_t extraSize) {
@@ -145,11 +144,12 @@ std::int32_t CxFieldTable::AddRecord(bool append, std::int32_t extraSize) {
     Throw(cx_texts::kAddRecordNoMemory);
   const std::size_t stride = InlineExtraOffset() + extraBytes;
   bool fresh = false;
-  char* room = RecordRoom(stride, &fresh);
-  if (!room) Throw(cx_texts::kAddRecordNoMemory);
+  RecordBlock* const block = BlockWithRoom(stride, &fresh);
+  if (!block) Throw(cx_texts::kAddRecordNoMemory);
+  char* const room = reinterpret_cast<char*>(block) + RoundUp(sizeof(RecordBlock)) +
+                     static_cast<std::size_t>(block->used) * stride;
   auto dropBlock = [&] {
     if (!fresh) return;
-    RecordBlock* block = blocks_;
     blocks_ = block->next;
     blockRecords_ -= block->capacity;
     GlobalZeroFree(block);
@@ -193,7 +193,7 @@ std::int32_t CxFieldTable::AddRecord(bool append, std::int32_t extraSize) {
     }
   }
 
-  ++blocks_->used;
+  ++block->used;
   auto* record = reinterpret_cast<CxRecord*>(room);
   if (extraSize > 0) record->SetExtra(room + InlineExtraOffset(), true);
 

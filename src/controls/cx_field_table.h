@@ -17,10 +17,12 @@ constexpr std::int32_t kCxFieldCharacter = 33;
 constexpr std::int32_t kCxFieldNumeric = 34;
 
 // Records in the table's first block of records; each further block holds as many as
-// the blocks before it together, up to kCxRecordBlockMost (so that the blocks end where
-// the index grows while it grows by kCxIndexStep).
+// the blocks before it together, up to the records that fill kCxRecordBlockBytes. A
+// block of that size is mapped fresh by the system's heap (zero pages, not cleared once
+// more as a smaller block from the heap's own pages is), and a million rows of a grid
+// take two hundred blocks instead of a thousand.
 constexpr std::int32_t kCxRecordBlockFirst = 16;
-constexpr std::int32_t kCxRecordBlockMost = 1024;
+constexpr std::size_t kCxRecordBlockBytes = std::size_t{1} << 20;
 
 // Growth step and first capacity of the record index. From kCxIndexLarge slots on the
 // index grows by half its capacity instead (a multiple of the step), so that filling a
@@ -140,9 +142,10 @@ class CxFieldTable {
   std::size_t InlineExtraOffset() const;
   // Frees the record's extra-data block unless it lives in the record's own room.
   void FreeExtra(CxRecord* record) const;
-  // Room for one more record of stride bytes: in the newest block, or in a new block
-  // (fresh true) that the caller keeps by counting the record in it.
-  char* RecordRoom(std::size_t stride, bool* fresh);
+  // A block with room for one more record of stride bytes: the newest block of that
+  // stride, or a new block (fresh true, first in the list) that the caller keeps by
+  // counting the record in it.
+  RecordBlock* BlockWithRoom(std::size_t stride, bool* fresh);
 
   // The fields of keys 0 to kDirectKeys - 1 (the first one of each key), so that a grid
   // filling a row's cells finds them without walking the list.

@@ -13,14 +13,22 @@
 
 namespace {
 
-// Counts live blocks and fails the allocation numbered failAt (1-based, 0: never).
+// Counts live blocks and fails the allocation numbered failAt (1-based, 0: never), or
+// every allocation of failBytes bytes (0: none).
 struct CountingMemory {
   static inline int live = 0;
   static inline int made = 0;
   static inline int failAt = 0;
+  static inline std::size_t failBytes = 0;
+  static inline int failed = 0;
+  static inline std::size_t largest = 0;
   static void* Alloc(std::size_t bytes) {
     ++made;
-    if (failAt != 0 && made == failAt) return nullptr;
+    largest = std::max(largest, bytes);
+    if ((failAt != 0 && made == failAt) || (failBytes != 0 && bytes == failBytes)) {
+      ++failed;
+      return nullptr;
+    }
     void* block = platformGlobalMemory().alloc(bytes);
     if (block) ++live;
     return block;
@@ -34,7 +42,8 @@ struct CountingMemory {
 class FieldTableTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    CountingMemory::live = CountingMemory::made = CountingMemory::failAt = 0;
+    CountingMemory::live = CountingMemory::made = CountingMemory::failAt = CountingMemory::failed = 0;
+    CountingMemory::failBytes = CountingMemory::largest = 0;
   }
   // Fails the next allocation (the n-th from now when n > 1).
   static void FailAllocation(int n = 1) { CountingMemory::failAt = CountingMemory::made + n; }
@@ -230,6 +239,22 @@ TEST_F(FieldTableTest, LargeIndexGrowsByHalfItsCapacity) {
   }
 }
 
+// Record blocks double up to the records that fill a megabyte, so that a large grid
+// takes a few hundred blocks that the heap maps fresh, not thousands of smaller ones.
+TEST_F(FieldTableTest, RecordBlocksGrowToAMegabyte) {
+  CxFieldTable table;
+  table.AddField("t", 33, 180, 0);
+  const std::size_t stride = 200;  // at most: the word header and 181 data bytes, aligned
+  for (int i = 0; i < 60000; ++i) table.AddRecord();
+  EXPECT_GE(CountingMemory::largest, kCxRecordBlockBytes);
+  EXPECT_LT(CountingMemory::largest, kCxRecordBlockBytes + stride + 64);
+  // 16, 16, 32, ... 4096 (10 blocks, 8192 records), then ten blocks of some 5,500
+  // records, and the index made once and grown 58 times by 1024 slots; one field.
+  EXPECT_EQ(CountingMemory::made, 1 + 10 + 10 + 59);
+  EXPECT_EQ(CountingMemory::live, 1 + 10 + 10 + 1);
+  EXPECT_EQ(table.GetRecordCount(), 60000);
+}
+
 // When the room ahead cannot be had, the grown index is made with just its capacity.
 TEST_F(FieldTableTest, IndexWithoutRoomAheadWhenOnlyItsCapacityCanBeHad) {
   CxFieldTable table;
@@ -238,11 +263,11 @@ TEST_F(FieldTableTest, IndexWithoutRoomAheadWhenOnlyItsCapacityCanBeHad) {
   for (int i = 0; i < full; ++i) table.AddRecord();
   const CxRecordIndex* before = table.GetRecordIndex();
   ASSERT_EQ(before->capacity, full);
-  // The next record starts a block of records (1), then the index with room fails (2).
-  const int made = CountingMemory::made;
-  FailAllocation(2);
+  // The index block with room up to 144 Ki slots is the only block of its size.
+  CountingMemory::failBytes = sizeof(CxRecordIndex) + 144 * 1024 * sizeof(CxRecord*);
   ASSERT_EQ(table.AddRecord(), full);
-  EXPECT_EQ(CountingMemory::made - made, 3) << "the record block, the failed room, the index";
+  CountingMemory::failBytes = 0;
+  EXPECT_EQ(CountingMemory::failed, 1) << "the room ahead was asked for once";
   const CxRecordIndex* grown = table.GetRecordIndex();
   EXPECT_NE(grown, before);
   EXPECT_EQ(grown->capacity, kCxIndexLarge);
@@ -402,6 +427,9 @@ TEST_F(FieldTableTest, ExtraDataMadeWithTheRecord) {
       std::memset(extra, 'A' + i % 26, 24);
       extras.push_back(extra);
     }
+    // Each kind of record fills blocks of its own: a handful of blocks, not one per
+    // change of kind.
+    EXPECT_LE(CountingMemory::live - fieldsLive, 24) << "record blocks and the index";
     std::vector<char*> sorted = extras;
     std::sort(sorted.begin(), sorted.end());
     for (std::size_t i = 1; i < sorted.size(); ++i) ASSERT_GE(sorted[i] - sorted[i - 1], 24);
