@@ -414,9 +414,11 @@ int CxGridBase::GetCellState(int row, int key) const {
 }
 
 BOOL CxGridBase::SetCellText(int row, int key, const char* text, int kind) {
+  // The row and the field are looked up once: a large fill comes here for every cell.
   const CxFieldDescriptor* field = table_.GetField(key);
-  char* data = table_.GetFieldData(row, key);
-  if (field == nullptr || data == nullptr) return FALSE;
+  CxRecord* record = table_.GetRecord(row);
+  if (field == nullptr || record == nullptr) return FALSE;
+  char* data = record->Data() + field->offset;
   // The field takes exactly its width: the text zero-padded, or cut at the width. One
   // pass over the field's bytes (a few dozen) instead of three library calls per cell.
   const int width = std::max(field->width, 0);
@@ -427,10 +429,20 @@ BOOL CxGridBase::SetCellText(int row, int key, const char* text, int kind) {
     data[i] = c;
   }
   // A plain text cell needs no entry: only a cell with attributes gets one (a missing
-  // entry reads as plain text), which keeps a row of plain texts small.
-  CxGridCell* cell = FindCell(row, key, kind != kCxCellText);
-  if (cell != nullptr) cell->kind = static_cast<std::int16_t>(kind);
-  RepaintCell(row, key);
+  // entry reads as plain text), which keeps a row of plain texts small. An entry the
+  // cell has takes the new kind.
+  if (kind != kCxCellText) {
+    if (CxGridCell* cell = FindCell(row, key, true)) cell->kind = static_cast<std::int16_t>(kind);
+  } else if (auto* extra = static_cast<CxGridRowExtra*>(record->Extra())) {
+    CxGridCell* cells = extra->Cells();
+    for (int i = 0; i < extra->cellCount; ++i) {
+      if (cells[i].key == key) {
+        cells[i].kind = kCxCellText;
+        break;
+      }
+    }
+  }
+  if (IsRowOnScreen(row)) RepaintCell(row, key);
   return TRUE;
 }
 
