@@ -323,7 +323,15 @@ int CxGridBase::AddRow(int itemData, BOOL append) {
   auto* extra = static_cast<CxGridRowExtra*>(table_.GetRecordExtra(row));
   extra->itemData = itemData;
   extra->cellCapacity = kCxGridRowFirstCells;
-  UpdateScrollBars();
+  // With the vertical bar shown a row more only lengthens its range: which bars show,
+  // the horizontal bar and the top row stay as they are (this runs for every row of a
+  // fill).
+  if (hwnd_ != nullptr && !inSize_ && (scrollFlags_ & 2) != 0 && !::IsRectEmpty(&client_) &&
+      clientOf_ == hwnd_) {
+    SetVerticalBar();
+  } else {
+    UpdateScrollBars();
+  }
   if (!append) {
     // Everything that names records by number follows them one place down.
     if (currentRow_ >= 0) ++currentRow_;
@@ -970,24 +978,32 @@ void CxGridBase::UpdateScrollBars() {
     hMax_ = 0;
   }
   if (flags & 2) {
-    vMax_ = static_cast<int>(std::min<long long>(
-        INT_MAX, static_cast<long long>(std::max(0, GetRecordCount() - 1)) * settings_.rowHeight));
-    SCROLLINFO info{sizeof info, SIF_RANGE | SIF_POS | SIF_DISABLENOSCROLL, 0, vMax_, 0,
-                    topRow_ * settings_.rowHeight, 0};
-    ::SetScrollInfo(hwnd_, SB_VERT, &info, FALSE);
+    SetVerticalBar();
   } else {
     vMax_ = 0;
   }
   inSize_ = false;
-  // The bars show their new state once the queue is next served: a burst of AddRow
-  // calls redraws them once.
-  if ((flags != 0) && !barsRedrawPosted_ && ::IsWindowVisible(hwnd_)) {
-    barsRedrawPosted_ = ::PostMessageA(hwnd_, kCxGridRedrawBarsMessage, 0, 0) != FALSE;
-  }
+  if (flags == 1) PostBarsRedraw();
   if (topReset) {
     RepaintAll();
     SendNotify(kCxGridNotifyTopRow, -1, 0, -1, 0);
   }
+}
+
+void CxGridBase::SetVerticalBar() {
+  vMax_ = static_cast<int>(std::min<long long>(
+      INT_MAX, static_cast<long long>(std::max(0, GetRecordCount() - 1)) * settings_.rowHeight));
+  SCROLLINFO info{sizeof info, SIF_RANGE | SIF_POS | SIF_DISABLENOSCROLL, 0, vMax_, 0,
+                  topRow_ * settings_.rowHeight, 0};
+  ::SetScrollInfo(hwnd_, SB_VERT, &info, FALSE);
+  PostBarsRedraw();
+}
+
+void CxGridBase::PostBarsRedraw() {
+  // The bars show their new state once the queue is next served: a burst of AddRow
+  // calls redraws them once.
+  if (!barsRedrawPosted_ && ::IsWindowVisible(hwnd_))
+    barsRedrawPosted_ = ::PostMessageA(hwnd_, kCxGridRedrawBarsMessage, 0, 0) != FALSE;
 }
 
 namespace {

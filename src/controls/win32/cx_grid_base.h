@@ -426,6 +426,11 @@ class CxGridBase : public fw::Window {
 
  private:
   void RegisterClassOnce();
+  // Sets the vertical bar's range and position from the record count and the top row
+  // (the bar is shown), and has the bars redrawn.
+  void SetVerticalBar();
+  // Posts the one redraw of the bars a burst of changes gets (for a visible grid).
+  void PostBarsRedraw();
   struct PaintTools;
   class FontScope;
   // The first of the fixed, then the shown scrolled columns (left to right) for which
