@@ -81,13 +81,14 @@ std::int32_t CxFieldTable::AddField(const char* name, std::int32_t type, std::in
   return field->key;
 }
 
-// A block of records: this header, then capacity rooms of stride bytes (used of them
-// taken).
+// A block of records: this header, then capacity bytes of which the first used are taken
+// by records, each with its extra-data block when it came with one. The bytes after them
+// were never written: they are still the block's zeros.
 struct CxFieldTable::RecordBlock {
   RecordBlock* next;
-  std::size_t stride;
-  std::int32_t capacity;
-  std::int32_t used;
+  std::size_t capacity;
+  std::size_t used;
+  CxRecord* last;  // the record taken last, whose room ends at used
 };
 
 namespace {
@@ -109,30 +110,28 @@ void CxFieldTable::FreeExtra(CxRecord* record) const {
   if (!record->ExtraInRoom()) GlobalZeroFree(record->Extra());
 }
 
-CxFieldTable::RecordBlock* CxFieldTable::BlockWithRoom(std::size_t stride, bool* fresh) {
+CxFieldTable::RecordBlock* CxFieldTable::BlockWithRoom(std::size_t bytes, bool* fresh) {
   *fresh = false;
-  // The newest block of this stride: records with and without an extra-data block may
-  // alternate, and each kind keeps filling its own block.
   RecordBlock* block = blocks_;
-  while (block != nullptr && block->stride != stride) block = block->next;
-  if (block == nullptr || block->used == block->capacity) {
-    // The records that fill the largest block (at least one: a record larger than it
-    // gets a block of its own).
-    const std::int64_t filling =
-        stride >= kCxRecordBlockBytes ? 1 : static_cast<std::int64_t>((kCxRecordBlockBytes + stride - 1) / stride);
-    std::int64_t capacity = blockRecords_ < kCxRecordBlockFirst ? kCxRecordBlockFirst : blockRecords_;
-    if (capacity > filling) capacity = filling;
-    const std::size_t header = RoundUp(sizeof(RecordBlock));
-    if (stride > std::numeric_limits<std::size_t>::max() - header) return nullptr;
-    block = static_cast<RecordBlock*>(GlobalZeroAlloc(header + static_cast<std::size_t>(capacity) * stride));
-    if (block == nullptr) return nullptr;
-    block->next = blocks_;
-    block->stride = stride;
-    block->capacity = static_cast<std::int32_t>(capacity);
-    blocks_ = block;
-    blockRecords_ += capacity;
-    *fresh = true;
+  if (block != nullptr && block->capacity - block->used >= bytes) return block;
+  // As large as the blocks before it together, from kCxRecordBlockFirst records up to
+  // kCxRecordBlockBytes (a record larger than that gets a block of its own).
+  std::size_t capacity = kCxRecordBlockBytes;
+  if (bytes >= kCxRecordBlockBytes) {
+    capacity = bytes;
+  } else if (blockBytes_ < kCxRecordBlockBytes) {
+    capacity = blockBytes_ > kCxRecordBlockFirst * bytes ? blockBytes_ : kCxRecordBlockFirst * bytes;
+    if (capacity > kCxRecordBlockBytes) capacity = kCxRecordBlockBytes;
   }
+  const std::size_t header = RoundUp(sizeof(RecordBlock));
+  if (capacity > std::numeric_limits<std::size_t>::max() - header) return nullptr;
+  block = static_cast<RecordBlock*>(GlobalZeroAlloc(header + capacity));
+  if (block == nullptr) return nullptr;
+  block->next = blocks_;
+  block->capacity = capacity;
+  blocks_ = block;
+  blockBytes_ += capacity;
+  *fresh = true;
   return block;
 }
 
@@ -142,16 +141,15 @@ std::int32_t CxFieldTable::AddRecord(bool append, std::int32_t extraSize) {
   const std::size_t extraBytes = extraSize > 0 ? RoundUp(static_cast<std::size_t>(extraSize)) : 0;
   if (extraBytes > std::numeric_limits<std::size_t>::max() - InlineExtraOffset())  // a 32-bit size_t
     Throw(cx_texts::kAddRecordNoMemory);
-  const std::size_t stride = InlineExtraOffset() + extraBytes;
+  const std::size_t roomBytes = InlineExtraOffset() + extraBytes;
   bool fresh = false;
-  RecordBlock* const block = BlockWithRoom(stride, &fresh);
+  RecordBlock* const block = BlockWithRoom(roomBytes, &fresh);
   if (!block) Throw(cx_texts::kAddRecordNoMemory);
-  char* const room = reinterpret_cast<char*>(block) + RoundUp(sizeof(RecordBlock)) +
-                     static_cast<std::size_t>(block->used) * stride;
+  char* const room = reinterpret_cast<char*>(block) + RoundUp(sizeof(RecordBlock)) + block->used;
   auto dropBlock = [&] {
     if (!fresh) return;
     blocks_ = block->next;
-    blockRecords_ -= block->capacity;
+    blockBytes_ -= block->capacity;
     GlobalZeroFree(block);
   };
 
@@ -193,8 +191,9 @@ std::int32_t CxFieldTable::AddRecord(bool append, std::int32_t extraSize) {
     }
   }
 
-  ++block->used;
+  block->used += roomBytes;
   auto* record = reinterpret_cast<CxRecord*>(room);
+  block->last = record;
   if (extraSize > 0) record->SetExtra(room + InlineExtraOffset(), true);
 
   CxRecord** slots = index_->Slots();
@@ -222,6 +221,21 @@ void* CxFieldTable::SetRecordExtra(std::int32_t index, std::int32_t size) {
   FreeExtra(record);
   record->SetExtra(block, false);
   return block;
+}
+
+bool CxFieldTable::ExtendRecordExtraInPlace(std::int32_t index, std::int32_t size) {
+  CxRecord* record = GetRecord(index);
+  RecordBlock* block = blocks_;
+  if (record == nullptr || size < 0 || block == nullptr || block->last != record || !record->ExtraInRoom())
+    return false;
+  // The record's room ends where the newest block's taken bytes end.
+  char* const end = reinterpret_cast<char*>(block) + RoundUp(sizeof(RecordBlock)) + block->used;
+  const std::size_t has = static_cast<std::size_t>(end - static_cast<char*>(record->Extra()));
+  const std::size_t wanted = RoundUp(static_cast<std::size_t>(size));
+  if (wanted <= has) return true;
+  if (wanted - has > block->capacity - block->used) return false;
+  block->used += wanted - has;  // never written: zero
+  return true;
 }
 
 bool CxFieldTable::SetData(std::int32_t index, std::int32_t key, const void* source) {
@@ -274,7 +288,7 @@ void CxFieldTable::RemoveAllRecords() {
     GlobalZeroFree(blocks_);
     blocks_ = next;
   }
-  blockRecords_ = 0;
+  blockBytes_ = 0;
   GlobalZeroFree(index_);
   index_ = nullptr;
   indexRoom_ = 0;

@@ -16,11 +16,12 @@
 constexpr std::int32_t kCxFieldCharacter = 33;
 constexpr std::int32_t kCxFieldNumeric = 34;
 
-// Records in the table's first block of records; each further block holds as many as
-// the blocks before it together, up to the records that fill kCxRecordBlockBytes. A
-// block of that size is mapped fresh by the system's heap (zero pages, not cleared once
-// more as a smaller block from the heap's own pages is), and a million rows of a grid
-// take two hundred blocks instead of a thousand.
+// Records are laid one after the other into blocks, each with its extra-data block when
+// it comes with one (records of a table may differ in size). The first block has room for
+// kCxRecordBlockFirst records; each further block is as large as the blocks before it
+// together, up to kCxRecordBlockBytes. A block of that size is mapped fresh by the
+// system's heap (zero pages, not cleared once more as a smaller block from the heap's own
+// pages is), and a million rows of a grid take two hundred blocks instead of a thousand.
 constexpr std::int32_t kCxRecordBlockFirst = 16;
 constexpr std::size_t kCxRecordBlockBytes = std::size_t{1} << 20;
 
@@ -96,6 +97,11 @@ class CxFieldTable {
   // Gives the record a new zero-filled extra-data block of size bytes (the previous one
   // is freed unless it was made with the record); null when there is no such record.
   void* SetRecordExtra(std::int32_t index, std::int32_t size);
+  // Makes the extra-data block the record was made with size bytes long where it is,
+  // keeping its contents (the bytes added are zero): true when it already was as long,
+  // or when it is the last thing in the newest block of records and the block has the
+  // room. A grid gives the row it is filling room for one more cell this way.
+  bool ExtendRecordExtraInPlace(std::int32_t index, std::int32_t size);
   void* GetRecordExtra(std::int32_t index) const {
     const CxRecord* record = GetRecord(index);
     return record ? record->Extra() : nullptr;
@@ -142,17 +148,16 @@ class CxFieldTable {
   std::size_t InlineExtraOffset() const;
   // Frees the record's extra-data block unless it lives in the record's own room.
   void FreeExtra(CxRecord* record) const;
-  // A block with room for one more record of stride bytes: the newest block of that
-  // stride, or a new block (fresh true, first in the list) that the caller keeps by
-  // counting the record in it.
-  RecordBlock* BlockWithRoom(std::size_t stride, bool* fresh);
+  // A block with room for a record of bytes bytes: the newest block, or a new block
+  // (fresh true, first in the list) that the caller keeps by taking the room in it.
+  RecordBlock* BlockWithRoom(std::size_t bytes, bool* fresh);
 
   // The fields of keys 0 to kDirectKeys - 1 (the first one of each key), so that a grid
   // filling a row's cells finds them without walking the list.
   static constexpr std::int32_t kDirectKeys = 64;
   CxFieldDescriptor* byKey_[kDirectKeys] = {};
   RecordBlock* blocks_ = nullptr;      // newest first
-  std::int64_t blockRecords_ = 0;      // records the blocks have room for together
+  std::size_t blockBytes_ = 0;         // the blocks' sizes together
   CxFieldDescriptor* fields_ = nullptr;
   CxFieldDescriptor* lastField_ = nullptr;
   std::int32_t fieldCount_ = 0;

@@ -255,6 +255,50 @@ TEST_F(FieldTableTest, RecordBlocksGrowToAMegabyte) {
   EXPECT_EQ(table.GetRecordCount(), 60000);
 }
 
+// The extra-data block of the record made last grows where it is while its block of
+// records has the room; any other record's block stays as it is.
+TEST_F(FieldTableTest, ExtraDataOfTheLastRecordGrowsInPlace) {
+  CxFieldTable table;
+  table.AddField("a", 33, 5, 0);
+  ASSERT_EQ(table.AddRecord(true, 8), 0);
+  ASSERT_EQ(table.AddRecord(true, 0), 1);  // no extra-data block
+  ASSERT_EQ(table.AddRecord(true, 8), 2);
+  auto* last = static_cast<char*>(table.GetRecordExtra(2));
+  std::memcpy(last, "ABCDEFGH", 8);
+  const int made = CountingMemory::made;
+
+  const struct {
+    const char* what;
+    int record;
+    int size;
+    bool inPlace;
+  } cases[] = {{"already as long", 2, 8, true},
+               {"the last record grows", 2, 40, true},
+               {"a record made before it", 0, 16, false},
+               {"a record without a block", 1, 8, false},
+               {"a missing record", 3, 8, false},
+               {"beyond the block's room", 2, 1 << 20, false}};
+  for (const auto& c : cases) {
+    EXPECT_EQ(table.ExtendRecordExtraInPlace(c.record, c.size), c.inPlace) << c.what;
+  }
+  EXPECT_EQ(CountingMemory::made, made) << "nothing allocated";
+  EXPECT_EQ(table.GetRecordExtra(2), last) << "the block stayed where it was";
+  EXPECT_EQ(std::string(last, 40), "ABCDEFGH" + std::string(32, '\0'));
+  std::memset(last, 'x', 40);
+
+  // The next record goes behind the grown block; then the grown record is no longer the
+  // last one, and a replaced block is not the record's own room.
+  ASSERT_EQ(table.AddRecord(true, 8), 3);
+  auto* next = static_cast<char*>(table.GetRecordExtra(3));
+  EXPECT_GE(next, last + 40);
+  EXPECT_EQ(std::string(next, 8), std::string(8, '\0'));
+  EXPECT_EQ(Get(table, 3, 0), "");
+  EXPECT_FALSE(table.ExtendRecordExtraInPlace(2, 48));
+  ASSERT_NE(table.SetRecordExtra(3, 8), nullptr);
+  EXPECT_FALSE(table.ExtendRecordExtraInPlace(3, 16));
+  EXPECT_EQ(std::string(last, 40), std::string(40, 'x'));
+}
+
 // When the room ahead cannot be had, the grown index is made with just its capacity.
 TEST_F(FieldTableTest, IndexWithoutRoomAheadWhenOnlyItsCapacityCanBeHad) {
   CxFieldTable table;

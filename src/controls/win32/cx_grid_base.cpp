@@ -376,7 +376,12 @@ CxGridCell* CxGridBase::FindCell(int row, int key, bool create) {
   for (int i = 0; i < extra->cellCount; ++i)
     if (cells[i].key == key) return &cells[i];
   if (!create || table_.GetField(key) == nullptr) return nullptr;
-  if (extra->cellCount >= extra->cellCapacity) {
+  if (extra->cellCount >= extra->cellCapacity &&
+      table_.ExtendRecordExtraInPlace(
+          row, static_cast<std::int32_t>(sizeof(CxGridRowExtra) + sizeof(CxGridCell) * (extra->cellCount + 1)))) {
+    // The row being filled (the last one made) grows by the one entry where it is.
+    extra->cellCapacity = static_cast<std::uint8_t>(extra->cellCount + 1);
+  } else if (extra->cellCount >= extra->cellCapacity) {
     // A full block (a field the row was not made for): a larger copy replaces it.
     const std::size_t used = sizeof(CxGridRowExtra) + sizeof(CxGridCell) * extra->cellCount;
     std::vector<char> saved(reinterpret_cast<const char*>(extra),

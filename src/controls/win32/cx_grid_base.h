@@ -120,8 +120,10 @@ static_assert(sizeof(CxGridCell) == 24, "a cell entry is 24 bytes");
 // Distinct cell fonts a grid keeps; a cell given yet another one shows the grid's font.
 constexpr std::size_t kCxGridMaxCellFonts = 65535;
 
-// Cell entries a new row's block has room for; a row with more grows its block.
-constexpr std::int32_t kCxGridRowFirstCells = 2;
+// Cell entries a new row's block has room for. A row with more grows its block: where it
+// is while it is the last row made (a fill gives each row what its cells need), otherwise
+// into a larger copy.
+constexpr std::int32_t kCxGridRowFirstCells = 1;
 
 // A row's extra block: this header, then capacity cell entries (count of them used). A
 // row has at most one entry per column, and a grid at most kCxGridMaxColumns columns:

@@ -778,6 +778,38 @@ TEST_F(GridTest, CellTextIsCutAtTheFieldWidthAndUnknownCellsAreRefused) {
   EXPECT_FALSE(grid_.SetCellColours(0, 9, 0, 0));
 }
 
+// A fill gives every cell of the row it is making attributes (the row grows where it is,
+// as each cell gets its entry); every row keeps its texts and every cell its attributes.
+TEST_F(GridTest, EveryCellOfEveryRowKeepsTheAttributesAFillGaveIt) {
+  Make(400, 200, {{"a", 6, 80, 'C', 0, 0}, {"b", 6, 80, 'C', 0, 0}, {"c", 6, 80, 'C', 0, 0},
+                  {"d", 6, 80, 'C', 0, 0}});
+  constexpr int kRows = 300;
+  for (int r = 0; r < kRows; ++r) {
+    const int row = grid_.AddRow(r);
+    for (int key = 0; key < 4; ++key) {
+      ASSERT_TRUE(grid_.SetCellText(row, key, std::to_string(r * 10 + key).c_str()));
+      if ((r + key) % 3 != 0) ASSERT_TRUE(grid_.SetCellColours(row, key, RGB(r % 256, key, 1), RGB(2, key, r % 256)));
+    }
+    ASSERT_TRUE(grid_.SetCellValue(row, 3, r));
+  }
+  for (int r = 0; r < kRows; ++r) {
+    EXPECT_EQ(grid_.GetRowItemData(r), r);
+    for (int key = 0; key < 4; ++key) {
+      SCOPED_TRACE(testing::Message() << "row " << r << ", key " << key);
+      EXPECT_EQ(Text(grid_, r, key), std::to_string(r * 10 + key));
+      const CxGridCell* cell = grid_.GetCell(r, key);
+      if ((r + key) % 3 != 0) {
+        ASSERT_NE(cell, nullptr);
+        EXPECT_EQ(cell->back, RGB(r % 256, key, 1));
+        EXPECT_EQ(cell->text, RGB(2, key, r % 256));
+      } else if (key != 3) {
+        EXPECT_EQ(cell, nullptr);
+      }
+    }
+    EXPECT_EQ(grid_.GetCellValue(r, 3), r);
+  }
+}
+
 TEST_F(GridTest, FitWidthCoversTitleAndCells) {
   Make(300, 200, {{"a", 32, 10, 'C', 0, 0}, {"b", 32, 10, 'C', 0, 0}});
   const int titleOnly = grid_.GetFitWidth(0);
