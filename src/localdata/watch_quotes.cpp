@@ -144,7 +144,18 @@ void computeWithStrategies(QuoteRecord* combo, int n, QuoteRecord* const* legs, 
 
 }  // namespace
 
-double Q4(double x) { return std::floor(x * 10000 + 0.5) * 0.0001; }
+double Q4(double x) {
+  const double y = x * 10000 + 0.5;
+  // floor(y) without the library's sequence (every combination of every quote rounds three
+  // prices): y taken to an integer by adding and taking away 1.5 * 2^52, one less where
+  // that went above y. Exact for |y| < 2^51 in every rounding mode; y is never -0 (x * 10000
+  // would have to be -0.5, and -0.5 + 0.5 is +0).
+  if (!(std::fabs(y) < 0x1p51)) return std::floor(y) * 0.0001;
+  constexpr double kShift = 0x1.8p52;
+  double whole = (y + kShift) - kShift;
+  if (whole > y) whole -= 1.0;
+  return whole * 0.0001;
+}
 
 void ParseComboCode(const char* exchangeCode, const char* code, ComboCode* out) {
   std::memset(out, 0, sizeof *out);

@@ -3,6 +3,8 @@
 // subscription text.
 #include <gtest/gtest.h>
 
+#include <cmath>
+#include <cstdint>
 #include <cstring>
 #include <iterator>
 #include <memory>
@@ -150,6 +152,41 @@ TEST(ComboCodeTest, Q4RoundsHalvesUpToFourDecimals) {
   EXPECT_DOUBLE_EQ(localdata::Q4(1.23456), 1.2346);
   EXPECT_DOUBLE_EQ(localdata::Q4(-1.23455), -1.2345);
   EXPECT_DOUBLE_EQ(localdata::Q4(100000), 100000);
+}
+
+// Q4 is floor(x * 10000 + 0.5) * 0.0001 bit for bit: around zero and every half, for
+// prices of every size and sign, at and beyond the range its own rounding covers, and
+// for the sentinel, infinities and NaN.
+TEST(ComboCodeTest, Q4IsTheFloorFormulaBitForBit) {
+  auto reference = [](double x) { return std::floor(x * 10000 + 0.5) * 0.0001; };
+  auto sameBits = [](double a, double b) { return std::memcmp(&a, &b, sizeof a) == 0; };
+  std::vector<double> values = {0.0, -0.0, 0.00005, -0.00005, 0.00004999999, -0.00005000001,
+                                -0.0001, 1e-300, -1e-300, 0.5e-4, 2251799813685.2475,
+                                -2251799813685.2475, 0x1p51 / 10000, -0x1p51 / 10000, 0x1p52 / 10000,
+                                1e20, -1e20, localdata::kComboSentinel, HUGE_VAL, -HUGE_VAL, NAN};
+  // Halves and their neighbours, and prices spread over magnitudes, both signs.
+  std::uint64_t state = 12345;
+  auto next = [&state] {
+    state = state * 6364136223846793005ull + 1442695040888963407ull;
+    return state >> 11;
+  };
+  for (int i = 0; i < 200000; ++i) {
+    const double half = (static_cast<double>(next() % 2000000000) - 1000000000.0 + 0.5) / 10000;
+    values.push_back(half);
+    values.push_back(std::nextafter(half, 0.0));
+    values.push_back(std::nextafter(half, 1e300));
+    const double scale = std::pow(10.0, static_cast<double>(next() % 16) - 6);
+    values.push_back((static_cast<double>(next() % 100000000) / 1e4 - 5000) * scale);
+  }
+  int wrong = 0;
+  for (double x : values) {
+    const double got = localdata::Q4(x);
+    const double want = reference(x);
+    if (std::isnan(want) ? !std::isnan(got) : !sameBits(got, want)) {
+      if (++wrong <= 5) ADD_FAILURE() << std::hexfloat << x << ": " << got << ", not " << want;
+    }
+  }
+  EXPECT_EQ(wrong, 0) << "of " << values.size();
 }
 
 TEST_F(WatchQuoteTest, SpreadPricesFollowTheStrategyRows) {
