@@ -325,10 +325,10 @@ int CxGridBase::AddRow(int itemData, BOOL append) {
   extra->cellCapacity = kCxGridRowFirstCells;
   // With the vertical bar shown a row more only lengthens its range: which bars show,
   // the horizontal bar and the top row stay as they are (this runs for every row of a
-  // fill).
+  // fill), and the bar is given its range once for a burst of rows.
   if (hwnd_ != nullptr && !inSize_ && (scrollFlags_ & 2) != 0 && !::IsRectEmpty(&client_) &&
       clientOf_ == hwnd_) {
-    SetVerticalBar();
+    DeferVerticalBar();
   } else {
     UpdateScrollBars();
   }
@@ -986,6 +986,7 @@ void CxGridBase::UpdateScrollBars() {
     SetVerticalBar();
   } else {
     vMax_ = 0;
+    vBarPending_ = false;
   }
   inSize_ = false;
   if (flags == 1) PostBarsRedraw();
@@ -995,13 +996,35 @@ void CxGridBase::UpdateScrollBars() {
   }
 }
 
-void CxGridBase::SetVerticalBar() {
-  vMax_ = static_cast<int>(std::min<long long>(
+int CxGridBase::VerticalMaximum() const {
+  return static_cast<int>(std::min<long long>(
       INT_MAX, static_cast<long long>(std::max(0, GetRecordCount() - 1)) * settings_.rowHeight));
+}
+
+void CxGridBase::SetVerticalBar() {
+  vMax_ = VerticalMaximum();
+  vBarPending_ = true;
+  ApplyVerticalBar();
+  PostBarsRedraw();
+}
+
+void CxGridBase::DeferVerticalBar() {
+  vMax_ = VerticalMaximum();
+  vBarPending_ = true;
+  // Setting the bar costs a call into the window system for every row of a fill; the
+  // posted redraw sets it once, before anything can paint it or scroll by it.
+  if (!barsRedrawPosted_) {
+    barsRedrawPosted_ = ::PostMessageA(hwnd_, kCxGridRedrawBarsMessage, 0, 0) != FALSE;
+    if (!barsRedrawPosted_) ApplyVerticalBar();  // no redraw will come
+  }
+}
+
+void CxGridBase::ApplyVerticalBar() {
+  if (!vBarPending_ || hwnd_ == nullptr) return;
+  vBarPending_ = false;
   SCROLLINFO info{sizeof info, SIF_RANGE | SIF_POS | SIF_DISABLENOSCROLL, 0, vMax_, 0,
                   topRow_ * settings_.rowHeight, 0};
   ::SetScrollInfo(hwnd_, SB_VERT, &info, FALSE);
-  PostBarsRedraw();
 }
 
 void CxGridBase::PostBarsRedraw() {
@@ -1119,6 +1142,7 @@ void CxGridBase::OnHScroll(int code) {
 
 void CxGridBase::OnVScroll(int code) {
   if (code > 7) return;
+  ApplyVerticalBar();  // rows added since the queue was last served
   EndEdit();
   const int records = GetRecordCount();
   const int rowHeight = std::max(1, static_cast<int>(settings_.rowHeight));
@@ -1713,6 +1737,7 @@ LRESULT CxGridBase::WindowProc(UINT message, WPARAM wParam, LPARAM lParam) {
       break;
     case kCxGridRedrawBarsMessage:
       barsRedrawPosted_ = false;
+      ApplyVerticalBar();
       for (int bar : {SB_HORZ, SB_VERT}) {
         if (!(scrollFlags_ & (bar == SB_HORZ ? 1 : 2))) continue;
         SCROLLINFO info{sizeof info, SIF_RANGE | SIF_POS, 0, 0, 0, 0, 0};

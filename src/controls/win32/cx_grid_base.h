@@ -425,12 +425,20 @@ class CxGridBase : public fw::Window {
   CxGridEditor* editor_ = nullptr;
   bool inSize_ = false;  // showing or hiding a scroll bar resizes the client area
   bool barsRedrawPosted_ = false;
+  bool vBarPending_ = false;  // the vertical bar is yet to be given vMax_
 
  private:
   void RegisterClassOnce();
+  // (records - 1) x row height, at most INT_MAX.
+  int VerticalMaximum() const;
   // Sets the vertical bar's range and position from the record count and the top row
   // (the bar is shown), and has the bars redrawn.
   void SetVerticalBar();
+  // The same for rows added to a grid whose bar shows: vMax_ now, the bar itself when the
+  // posted redraw comes or the grid scrolls, whichever is first.
+  void DeferVerticalBar();
+  // Gives the bar the range and position a deferred update left to set.
+  void ApplyVerticalBar();
   // Posts the one redraw of the bars a burst of changes gets (for a visible grid).
   void PostBarsRedraw();
   struct PaintTools;

@@ -383,6 +383,8 @@ TEST_F(GridTest, VerticalScrollingStopsAtTheLastRecord) {
   EXPECT_EQ(grid_.GetScrollFlags(), 2) << "only the vertical bar";
   EXPECT_EQ(grid_.GetVScrollMax(), 99 * 18);
   EXPECT_EQ(grid_.GetHScrollMax(), 0);
+  // The bar itself gets the range of a burst of rows once the queue is served.
+  Pump();
   SCROLLINFO info{sizeof info, SIF_RANGE | SIF_POS, 0, 0, 0, 0, 0};
   ASSERT_TRUE(::GetScrollInfo(grid_.Handle(), SB_VERT, &info));
   EXPECT_EQ(info.nMax, 99 * 18);
@@ -423,6 +425,21 @@ TEST_F(GridTest, VerticalScrollingStopsAtTheLastRecord) {
   EXPECT_EQ(tops[6].row, 0);
   EXPECT_EQ(tops[6].detail, -1);
   EXPECT_EQ(tops[6].from, grid_.Handle());
+
+  // Rows added and scrolled to before the queue is served: the scroll goes by them all.
+  for (int i = 100; i < 150; ++i) grid_.AddRow(i);
+  EXPECT_EQ(grid_.GetVScrollMax(), 149 * 18);
+  Scroll(WM_VSCROLL, SB_BOTTOM);
+  EXPECT_EQ(grid_.GetTopRow(), 149);
+  ::GetScrollInfo(grid_.Handle(), SB_VERT, &info);
+  EXPECT_EQ(info.nMax, 149 * 18);
+  EXPECT_EQ(info.nPos, 149 * 18);
+  // A hidden grid's bar is set all the same.
+  grid_.ShowWindow(SW_HIDE);
+  for (int i = 150; i < 160; ++i) grid_.AddRow(i);
+  Pump();
+  ::GetScrollInfo(grid_.Handle(), SB_VERT, &info);
+  EXPECT_EQ(info.nMax, 159 * 18);
 }
 
 TEST_F(GridTest, AGridThatFitsHasNoBarsAndGrowingRowsAddsTheVerticalOne) {
