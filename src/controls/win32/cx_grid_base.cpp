@@ -625,14 +625,12 @@ SIZE CxGridBase::GetGridExtent() const {
   return SIZE{width, static_cast<LONG>(std::min<long long>(height, INT_MAX))};
 }
 
-RECT CxGridBase::ClientRect() const {
-  if (clientOf_ != hwnd_ || hwnd_ == nullptr) {
-    client_ = RECT{0, 0, 0, 0};
-    if (hwnd_ != nullptr) ::GetClientRect(hwnd_, &client_);
-    barWidth_ = ::GetSystemMetrics(SM_CXVSCROLL);
-    barHeight_ = ::GetSystemMetrics(SM_CYHSCROLL);
-    clientOf_ = hwnd_;
-  }
+RECT CxGridBase::ReadClientRect() const {
+  client_ = RECT{0, 0, 0, 0};
+  if (hwnd_ != nullptr) ::GetClientRect(hwnd_, &client_);
+  barWidth_ = ::GetSystemMetrics(SM_CXVSCROLL);
+  barHeight_ = ::GetSystemMetrics(SM_CYHSCROLL);
+  clientOf_ = hwnd_;
   return client_;
 }
 

@@ -397,7 +397,9 @@ class CxGridBase : public fw::Window {
   // change (WM_NCCALCSIZE, WM_SIZE, WM_WINDOWPOSCHANGED, a scroll bar shown or hidden,
   // a change of the system's settings), with the scroll bars' sizes: filling a grid asks
   // for it for every cell.
-  RECT ClientRect() const;
+  RECT ClientRect() const {
+    return clientOf_ == hwnd_ && hwnd_ != nullptr ? client_ : ReadClientRect();
+  }
   // The pressed header column (button down over a header cell), or -1.
   int PressedHeaderColumn() const;
 
@@ -429,6 +431,8 @@ class CxGridBase : public fw::Window {
 
  private:
   void RegisterClassOnce();
+  // Reads the client rectangle and the scroll bars' sizes from the window (ClientRect).
+  RECT ReadClientRect() const;
   // (records - 1) x row height, at most INT_MAX.
   int VerticalMaximum() const;
   // Sets the vertical bar's range and position from the record count and the top row
