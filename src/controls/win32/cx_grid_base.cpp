@@ -426,21 +426,33 @@ int CxGridBase::GetCellState(int row, int key) const {
   return cell != nullptr ? cell->state : 0;
 }
 
+namespace {
+
+// Clears n bytes at p; kept from becoming a library call, which costs more than the
+// stores for a field's tail.
+__attribute__((optimize("no-tree-loop-distribute-patterns"))) void ZeroPad(char* p, int n) {
+  constexpr std::uint64_t kZero = 0;
+  for (; n >= 8; n -= 8, p += 8) std::memcpy(p, &kZero, 8);
+  for (; n > 0; --n) *p++ = '\0';
+}
+
+}  // namespace
+
 BOOL CxGridBase::SetCellText(int row, int key, const char* text, int kind) {
   // The row and the field are looked up once: a large fill comes here for every cell.
   const CxFieldDescriptor* field = table_.GetField(key);
   CxRecord* record = table_.GetRecord(row);
   if (field == nullptr || record == nullptr) return FALSE;
   char* data = record->Data() + field->offset;
-  // The field takes exactly its width: the text zero-padded, or cut at the width. One
-  // pass over the field's bytes (a few dozen) instead of three library calls per cell.
+  // The field takes exactly its width: the text zero-padded, or cut at the width. The
+  // text's bytes one by one (it may end anywhere), the padding eight bytes a store: no
+  // library calls for the few dozen bytes of a cell.
   const int width = std::max(field->width, 0);
-  bool ended = text == nullptr;
-  for (int i = 0; i < width; ++i) {
-    const char c = ended ? '\0' : text[i];
-    ended = c == '\0';
-    data[i] = c;
+  int i = 0;
+  if (text != nullptr) {
+    for (; i < width && text[i] != '\0'; ++i) data[i] = text[i];
   }
+  ZeroPad(data + i, width - i);
   // A plain text cell needs no entry: only a cell with attributes gets one (a missing
   // entry reads as plain text), which keeps a row of plain texts small. An entry the
   // cell has takes the new kind.

@@ -782,7 +782,7 @@ TEST_F(GridTest, CheckBoxImageAndTextCellsAnswerClicks) {
 }
 
 TEST_F(GridTest, CellTextIsCutAtTheFieldWidthAndUnknownCellsAreRefused) {
-  Make(300, 200, {{"a", 4, 100, 'C', 0, 0}});
+  Make(300, 200, {{"a", 4, 100, 'C', 0, 0}, {"b", 21, 100, 'C', 0, 0}});
   PlainRows(1);
   EXPECT_TRUE(grid_.SetCellText(0, 0, "abcdefgh"));
   EXPECT_EQ(Text(grid_, 0, 0), "abcd");
@@ -790,6 +790,19 @@ TEST_F(GridTest, CellTextIsCutAtTheFieldWidthAndUnknownCellsAreRefused) {
   char bytes[4];
   ASSERT_TRUE(grid_.GetCellText(0, 0, bytes, 4));
   EXPECT_EQ(std::memcmp(bytes, "z\0\0\0", 4), 0) << "zero-padded to the width";
+  // A wider field: a short text after a long one clears every byte behind it.
+  EXPECT_TRUE(grid_.SetCellText(0, 1, "0123456789abcdefghijklmn"));
+  EXPECT_EQ(Text(grid_, 0, 1), "0123456789abcdefghijk");
+  const char* const shortTexts[] = {"xy", "", nullptr};
+  for (const char* text : shortTexts) {
+    EXPECT_TRUE(grid_.SetCellText(0, 1, "0123456789abcdefghijk"));
+    EXPECT_TRUE(grid_.SetCellText(0, 1, text));
+    char wide[21];
+    ASSERT_TRUE(grid_.GetCellText(0, 1, wide, sizeof wide));
+    const std::string expected = std::string(text != nullptr ? text : "") +
+                                 std::string(21 - std::strlen(text != nullptr ? text : ""), '\0');
+    EXPECT_EQ(std::string(wide, sizeof wide), expected) << (text != nullptr ? text : "(null)");
+  }
   EXPECT_FALSE(grid_.SetCellText(1, 0, "x"));
   EXPECT_FALSE(grid_.SetCellText(0, 9, "x"));
   EXPECT_FALSE(grid_.SetCellColours(0, 9, 0, 0));
