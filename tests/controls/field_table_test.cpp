@@ -244,10 +244,10 @@ TEST_F(FieldTableTest, LargeIndexGrowsByHalfItsCapacity) {
 TEST_F(FieldTableTest, RecordBlocksGrowToAMegabyte) {
   CxFieldTable table;
   table.AddField("t", 33, 180, 0);
-  const std::size_t stride = 200;  // at most: the word header and 181 data bytes, aligned
+  const std::size_t room = 200;  // a record's room at most: the word header and 181 data bytes, aligned
   for (int i = 0; i < 60000; ++i) table.AddRecord();
   EXPECT_GE(CountingMemory::largest, kCxRecordBlockBytes);
-  EXPECT_LT(CountingMemory::largest, kCxRecordBlockBytes + stride + 64);
+  EXPECT_LT(CountingMemory::largest, kCxRecordBlockBytes + room + 64);
   // 16, 16, 32, ... 4096 (10 blocks, 8192 records), then ten blocks of some 5,500
   // records, and the index made once and grown 58 times by 1024 slots; one field.
   EXPECT_EQ(CountingMemory::made, 1 + 10 + 10 + 59);
@@ -471,8 +471,8 @@ TEST_F(FieldTableTest, ExtraDataMadeWithTheRecord) {
       std::memset(extra, 'A' + i % 26, 24);
       extras.push_back(extra);
     }
-    // Each kind of record fills blocks of its own: a handful of blocks, not one per
-    // change of kind.
+    // Records with and without a block share the blocks of records: a handful of
+    // blocks, not one per change of kind.
     EXPECT_LE(CountingMemory::live - fieldsLive, 24) << "record blocks and the index";
     std::vector<char*> sorted = extras;
     std::sort(sorted.begin(), sorted.end());

@@ -376,27 +376,27 @@ CxGridCell* CxGridBase::FindCell(int row, int key, bool create) {
   for (int i = 0; i < extra->cellCount; ++i)
     if (cells[i].key == key) return &cells[i];
   if (!create || table_.GetField(key) == nullptr) return nullptr;
-  if (extra->cellCount >= extra->cellCapacity &&
-      table_.ExtendRecordExtraInPlace(
-          row, static_cast<std::int32_t>(sizeof(CxGridRowExtra) + sizeof(CxGridCell) * (extra->cellCount + 1)))) {
-    // The row being filled (the last one made) grows by the one entry where it is.
-    extra->cellCapacity = static_cast<std::uint8_t>(extra->cellCount + 1);
-  } else if (extra->cellCount >= extra->cellCapacity) {
-    // A full block (a field the row was not made for): a larger copy replaces it.
+  if (extra->cellCount >= extra->cellCapacity) {
+    // A full block: the row being filled (the last one made) grows by the one entry where
+    // it is, any other row's block is replaced by a larger copy.
     const std::size_t used = sizeof(CxGridRowExtra) + sizeof(CxGridCell) * extra->cellCount;
-    std::vector<char> saved(reinterpret_cast<const char*>(extra),
-                            reinterpret_cast<const char*>(extra) + used);
-    // Doubled up to the column count, so that a row whose every cell gets attributes
-    // grows its block a few times at most.
-    static_assert(kCxGridMaxColumns + 1 <= 255, "a row's entry counts fit a byte");
-    const int capacity = std::max(extra->cellCount + 1,
-                                  std::min(2 * extra->cellCount, std::max(columnCount_, 2)));
-    extra = static_cast<CxGridRowExtra*>(table_.SetRecordExtra(
-        row, static_cast<std::int32_t>(sizeof(CxGridRowExtra) + sizeof(CxGridCell) * capacity)));
-    if (extra == nullptr) throw CxException(0, cx_texts::kSetExtraNoMemory);
-    std::memcpy(extra, saved.data(), used);
-    extra->cellCapacity = static_cast<std::uint8_t>(capacity);
-    cells = extra->Cells();
+    if (table_.ExtendRecordExtraInPlace(row, static_cast<std::int32_t>(used + sizeof(CxGridCell)))) {
+      extra->cellCapacity = static_cast<std::uint8_t>(extra->cellCount + 1);
+    } else {
+      std::vector<char> saved(reinterpret_cast<const char*>(extra),
+                              reinterpret_cast<const char*>(extra) + used);
+      // Doubled up to the column count, so that a row whose every cell gets attributes
+      // grows its block a few times at most.
+      static_assert(kCxGridMaxColumns + 1 <= 255, "a row's entry counts fit a byte");
+      const int capacity = std::max(extra->cellCount + 1,
+                                    std::min(2 * extra->cellCount, std::max(columnCount_, 2)));
+      extra = static_cast<CxGridRowExtra*>(table_.SetRecordExtra(
+          row, static_cast<std::int32_t>(sizeof(CxGridRowExtra) + sizeof(CxGridCell) * capacity)));
+      if (extra == nullptr) throw CxException(0, cx_texts::kSetExtraNoMemory);
+      std::memcpy(extra, saved.data(), used);
+      extra->cellCapacity = static_cast<std::uint8_t>(capacity);
+      cells = extra->Cells();
+    }
   }
   CxGridCell& cell = cells[extra->cellCount++];
   cell = CxGridCell{};
